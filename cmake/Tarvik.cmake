@@ -66,3 +66,46 @@ function(tarvik_add_test)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES_REQUIRED}")
   endif()
 endfunction()
+
+# tarvik_widl(IDL file [HEADER] [IID] [TLB] [INCLUDES dir...] [DEPENDS file...] OUTPUTS var)
+# Compiles a COM IDL file with widl into the current binary folder: <name>.h, <name>_i.c
+# (interface ids) and/or <name>.tlb; the generated paths are appended to var.
+find_program(TARVIK_WIDL NAMES i686-w64-mingw32-widl widl REQUIRED)
+find_path(TARVIK_WIDL_IDL_DIR oaidl.idl PATHS /usr/include/wine/wine/windows /usr/include/wine/windows
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(TARVIK_WIDL_TLB_DIR stdole2.tlb PATHS /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+function(tarvik_widl)
+  cmake_parse_arguments(W "HEADER;IID;TLB" "IDL;OUTPUTS" "INCLUDES;DEPENDS" ${ARGN})
+  get_filename_component(idl ${W_IDL} ABSOLUTE)
+  get_filename_component(idl_dir ${idl} DIRECTORY)
+  get_filename_component(name ${idl} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR})
+  set(flags --win32 -I${idl_dir} -I${out})
+  foreach(dir ${W_INCLUDES})
+    list(APPEND flags -I${dir})
+  endforeach()
+  list(APPEND flags -I${TARVIK_WIDL_IDL_DIR} -L${TARVIK_WIDL_TLB_DIR})
+  set(outputs ${${W_OUTPUTS}})
+  foreach(kind HEADER IID TLB)
+    if(W_${kind})
+      if(kind STREQUAL HEADER)
+        set(file ${out}/${name}.h)
+        set(opt -h)
+      elseif(kind STREQUAL IID)
+        set(file ${out}/${name}_i.c)
+        set(opt -u)
+      else()
+        set(file ${out}/${name}.tlb)
+        set(opt -t)
+      endif()
+      add_custom_command(OUTPUT ${file}
+        COMMAND ${TARVIK_WIDL} ${flags} ${opt} -o ${file} ${idl}
+        DEPENDS ${idl} ${W_DEPENDS}
+        COMMENT "widl ${opt} ${name}.idl"
+        VERBATIM)
+      list(APPEND outputs ${file})
+    endif()
+  endforeach()
+  set(${W_OUTPUTS} ${outputs} PARENT_SCOPE)
+endfunction()
