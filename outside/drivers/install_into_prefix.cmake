@@ -1,0 +1,33 @@
+# cmake -DPREFIX=... -DWINE_RUN=... -DDRIVERS=a|b -DSYSTEM=c|d -P install_into_prefix.cmake
+set(ENV{WINEPREFIX} ${PREFIX})
+execute_process(COMMAND ${WINE_RUN} --init RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the private prefix ${PREFIX} could not be made")
+endif()
+
+# Replaced only when it differs, and by a rename: a loaded image must not change under its
+# process.
+function(install_file source folder)
+  get_filename_component(name ${source} NAME)
+  set(target ${folder}/${name})
+  if(EXISTS ${target})
+    file(SHA256 ${source} new)
+    file(SHA256 ${target} old)
+    if(new STREQUAL old)
+      return()
+    endif()
+  endif()
+  file(MAKE_DIRECTORY ${folder})
+  file(COPY_FILE ${source} ${target}.new)
+  file(RENAME ${target}.new ${target})
+endfunction()
+
+set(system32 ${PREFIX}/drive_c/windows/system32)
+string(REPLACE "|" ";" drivers "${DRIVERS}")
+string(REPLACE "|" ";" system "${SYSTEM}")
+foreach(file ${drivers})
+  install_file(${file} ${system32}/drivers)
+endforeach()
+foreach(file ${system})
+  install_file(${file} ${system32})
+endforeach()
