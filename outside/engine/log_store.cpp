@@ -13,9 +13,15 @@ uint32_t RoundUp(uint32_t value, uint32_t step) {
 
 }  // namespace
 
-LogStore::LogStore(uint32_t budgetBytes) { Reserve(budgetBytes); }
+LogStore::LogStore(uint32_t budgetBytes) {
+  InitializeCriticalSection(&lock_);
+  Reserve(budgetBytes);
+}
 
-LogStore::~LogStore() { ReleaseRing(); }
+LogStore::~LogStore() {
+  ReleaseRing();
+  DeleteCriticalSection(&lock_);
+}
 
 bool LogStore::Reserve(uint32_t budget) {
   budget_ = budget;
@@ -50,7 +56,8 @@ bool LogStore::CommitUpTo(uint32_t end) {
 
 bool LogStore::LocateLocked(uint64_t seq, const uint8_t** data, uint32_t* length) const {
   if (seq < firstSeq_ || seq >= firstSeq_ + count_) return false;
-  uint32_t slot = uint32_t((head_ + (seq - firstSeq_)) % index_.size());
+  uint32_t slot = head_ + uint32_t(seq - firstSeq_);
+  if (slot >= index_.size()) slot -= uint32_t(index_.size());
   const uint8_t* at = ring_ + index_[slot];
   std::memcpy(length, at, kHeaderBytes);
   *data = at + kHeaderBytes;
@@ -59,7 +66,7 @@ bool LogStore::LocateLocked(uint64_t seq, const uint8_t** data, uint32_t* length
 
 void LogStore::DropOldestLocked() {
   uint32_t oldOffset = index_[head_];
-  head_ = uint32_t((head_ + 1) % index_.size());
+  if (++head_ == index_.size()) head_ = 0;
   --count_;
   ++firstSeq_;
   if (count_ == 0) {
@@ -114,21 +121,23 @@ bool LogStore::AppendLocked(const void* data, uint32_t length) {
   }
   std::memcpy(ring_ + at, &length, kHeaderBytes);
   std::memcpy(ring_ + at + kHeaderBytes, data, length);
-  index_[(head_ + count_) % index_.size()] = at;
+  uint32_t slot = head_ + count_;
+  if (slot >= index_.size()) slot -= uint32_t(index_.size());
+  index_[slot] = at;
   ++count_;
   tail_ = at + need;
   return true;
 }
 
 bool LogStore::Append(const void* data, uint32_t length) {
-  AcquireSRWLockExclusive(&lock_);
+  EnterCriticalSection(&lock_);
   bool added = AppendLocked(data, length);
-  ReleaseSRWLockExclusive(&lock_);
+  LeaveCriticalSection(&lock_);
   return added;
 }
 
 void LogStore::SetBudget(uint32_t budgetBytes) {
-  AcquireSRWLockExclusive(&lock_);
+  EnterCriticalSection(&lock_);
   if (budgetBytes != budget_) {
     uint8_t* oldRing = ring_;
     std::vector<uint32_t> oldIndex;
@@ -164,50 +173,57 @@ void LogStore::SetBudget(uint32_t budgetBytes) {
     }
     if (oldRing) VirtualFree(oldRing, 0, MEM_RELEASE);
   }
-  ReleaseSRWLockExclusive(&lock_);
+  LeaveCriticalSection(&lock_);
 }
 
 uint32_t LogStore::Budget() const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   uint32_t budget = budget_;
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return budget;
 }
 
 void LogStore::Clear() {
-  AcquireSRWLockExclusive(&lock_);
+  EnterCriticalSection(&lock_);
   firstSeq_ += count_;
   count_ = 0;
   head_ = 0;
   tail_ = 0;
   wrapped_ = false;
-  ReleaseSRWLockExclusive(&lock_);
+  LeaveCriticalSection(&lock_);
 }
 
 uint64_t LogStore::FirstSeq() const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   uint64_t first = firstSeq_;
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return first;
 }
 
 uint64_t LogStore::EndSeq() const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   uint64_t end = firstSeq_ + count_;
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return end;
 }
 
+void LogStore::Range(uint64_t* first, uint64_t* end) const {
+  EnterCriticalSection(&lock_);
+  *first = firstSeq_;
+  *end = firstSeq_ + count_;
+  LeaveCriticalSection(&lock_);
+}
+
 uint32_t LogStore::Count() const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   uint32_t count = count_;
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return count;
 }
 
 size_t LogStore::MemoryBytes() const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   size_t bytes = committed_ + index_.capacity() * sizeof(uint32_t);
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return bytes;
 }

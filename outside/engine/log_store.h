@@ -11,7 +11,7 @@
 // in the ring and a 4-byte offset in the index.
 //
 // Appended to by the modules' worker threads and read by the user-interface thread: every member
-// takes the store's own lock (readers shared).
+// takes the store's own lock.
 class LogStore {
  public:
   explicit LogStore(uint32_t budgetBytes);
@@ -30,25 +30,38 @@ class LogStore {
   uint64_t FirstSeq() const;
   uint64_t EndSeq() const;
   uint32_t Count() const;
+  // First and end sequence numbers read together.
+  void Range(uint64_t* first, uint64_t* end) const;
   // Bytes taken from the system for the ring and the index, the store's own size aside.
   size_t MemoryBytes() const;
 
-  // Runs fn(const uint8_t* data, uint32_t length) on the record under the shared lock; false
+  // Runs fn(const uint8_t* data, uint32_t length) on the record under the lock; false
   // when the record is no longer (or not yet) held.
   template <class Fn>
   bool Visit(uint64_t seq, Fn&& fn) const {
-    AcquireSRWLockShared(&lock_);
+    EnterCriticalSection(&lock_);
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     bool found = LocateLocked(seq, &data, &length);
     if (found) fn(data, length);
-    ReleaseSRWLockShared(&lock_);
+    LeaveCriticalSection(&lock_);
     return found;
   }
-  // Runs fn(seq, data, length) on every record from seq on, under one shared lock.
+  // The same for the n-th held record, counted from the oldest.
+  template <class Fn>
+  bool VisitNth(uint32_t nth, Fn&& fn) const {
+    EnterCriticalSection(&lock_);
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    bool found = nth < count_ && LocateLocked(firstSeq_ + nth, &data, &length);
+    if (found) fn(data, length);
+    LeaveCriticalSection(&lock_);
+    return found;
+  }
+  // Runs fn(seq, data, length) on every record from seq on, under one hold of the lock.
   template <class Fn>
   void VisitFrom(uint64_t seq, Fn&& fn) const {
-    AcquireSRWLockShared(&lock_);
+    EnterCriticalSection(&lock_);
     if (seq < firstSeq_) seq = firstSeq_;
     for (; seq < firstSeq_ + count_; ++seq) {
       const uint8_t* data = nullptr;
@@ -56,7 +69,7 @@ class LogStore {
       LocateLocked(seq, &data, &length);
       fn(seq, data, length);
     }
-    ReleaseSRWLockShared(&lock_);
+    LeaveCriticalSection(&lock_);
   }
 
  private:
@@ -69,7 +82,7 @@ class LogStore {
   bool Reserve(uint32_t budget);
   void ReleaseRing();
 
-  mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  mutable CRITICAL_SECTION lock_;
   uint32_t budget_ = 0;
   uint8_t* ring_ = nullptr;    // reserved for the whole budget, committed as it fills
   uint32_t committed_ = 0;

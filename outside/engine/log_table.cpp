@@ -60,15 +60,15 @@ bool FieldValue::AsInt64(int64_t* out) const {
 }
 
 FieldValue DecodeField(const uint8_t* record, uint32_t length, uint32_t fieldCount,
-                       uint32_t index, const FieldDecl& decl) {
+                       uint32_t index, uint32_t type) {
   FieldValue value;
-  value.type = decl.type;
+  value.type = type;
   uint64_t tableBytes = uint64_t(fieldCount) * 2;
   if (index >= fieldCount || tableBytes > length) return value;
   uint32_t start = uint32_t(ReadLittle(record + 2 * index, 2));
   if (start < tableBytes || start > length) return value;
 
-  if (decl.type == kFieldText) {
+  if (type == kFieldText) {
     const char* text = reinterpret_cast<const char*>(record + start);
     const void* zero = std::memchr(text, 0, length - start);
     int bytes = zero ? int(static_cast<const char*>(zero) - text) : int(length - start);
@@ -76,10 +76,10 @@ FieldValue DecodeField(const uint8_t* record, uint32_t length, uint32_t fieldCou
     value.text = AnsiToWide(text, bytes);
     return value;
   }
-  uint32_t bytes = FieldValueBytes(decl.type);
+  uint32_t bytes = FieldValueBytes(type);
   if (bytes == 0 || uint64_t(start) + bytes > length) return value;
   uint64_t raw = ReadLittle(record + start, bytes);
-  switch (decl.type) {
+  switch (type) {
     case kFieldI1: value.kind = FieldValue::Signed; value.i = int8_t(raw); break;
     case kFieldI2: value.kind = FieldValue::Signed; value.i = int16_t(raw); break;
     case kFieldI4: value.kind = FieldValue::Signed; value.i = int32_t(raw); break;
@@ -153,39 +153,43 @@ void RecordWriter::Text(uint32_t index, const std::wstring& text) {
 }
 
 LogTable::LogTable(uint32_t id, std::wstring name, uint32_t budgetBytes, uint32_t logType)
-    : id_(id), name_(std::move(name)), type_(logType), store_(budgetBytes) {}
+    : id_(id), name_(std::move(name)), type_(logType), store_(budgetBytes) {
+  InitializeCriticalSection(&lock_);
+}
+
+LogTable::~LogTable() { DeleteCriticalSection(&lock_); }
 
 void LogTable::SetFieldsCount(uint32_t count) {
-  AcquireSRWLockExclusive(&lock_);
+  EnterCriticalSection(&lock_);
   fields_.resize(count);
-  ReleaseSRWLockExclusive(&lock_);
+  LeaveCriticalSection(&lock_);
 }
 
 uint32_t LogTable::FieldsCount() const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   uint32_t count = uint32_t(fields_.size());
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return count;
 }
 
 bool LogTable::SetField(uint32_t index, const FieldDecl& decl) {
-  AcquireSRWLockExclusive(&lock_);
+  EnterCriticalSection(&lock_);
   bool inRange = index < fields_.size();
   if (inRange) fields_[index] = decl;
-  ReleaseSRWLockExclusive(&lock_);
+  LeaveCriticalSection(&lock_);
   return inRange;
 }
 
 bool LogTable::GetField(uint32_t index, FieldDecl* decl) const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   bool inRange = index < fields_.size();
   if (inRange) *decl = fields_[index];
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return inRange;
 }
 
 long LogTable::IndexOf(const std::wstring& name) const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   long found = -1;
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (SameNoCase(fields_[i].name, name)) {
@@ -193,14 +197,14 @@ long LogTable::IndexOf(const std::wstring& name) const {
       break;
     }
   }
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return found;
 }
 
 std::vector<FieldDecl> LogTable::Fields() const {
-  AcquireSRWLockShared(&lock_);
+  EnterCriticalSection(&lock_);
   std::vector<FieldDecl> copy = fields_;
-  ReleaseSRWLockShared(&lock_);
+  LeaveCriticalSection(&lock_);
   return copy;
 }
 
@@ -209,18 +213,36 @@ bool LogTable::Append(const void* data, uint32_t length) {
   return store_.Append(data, length);
 }
 
-FieldValue LogTable::Decode(uint64_t seq, uint32_t index) const {
-  FieldDecl decl;
-  uint32_t count = 0;
-  AcquireSRWLockShared(&lock_);
-  count = uint32_t(fields_.size());
-  if (index < count) decl = fields_[index];
-  ReleaseSRWLockShared(&lock_);
+bool LogTable::FieldKind(uint32_t index, uint32_t* type, bool* address) const {
+  EnterCriticalSection(&lock_);
+  bool inRange = index < fields_.size();
+  if (inRange) {
+    *type = fields_[index].type;
+    *address = fields_[index].address;
+  }
+  LeaveCriticalSection(&lock_);
+  return inRange;
+}
+
+template <class Visit>
+FieldValue LogTable::DecodeWith(uint32_t index, Visit&& visit) const {
   FieldValue value;
-  value.type = decl.type;
+  EnterCriticalSection(&lock_);
+  uint32_t count = uint32_t(fields_.size());
+  uint32_t type = index < count ? fields_[index].type : uint32_t(kFieldUnknown);
+  LeaveCriticalSection(&lock_);
   if (index >= count) return value;
-  store_.Visit(seq, [&](const uint8_t* data, uint32_t length) {
-    value = DecodeField(data, length, count, index, decl);
+  value.type = type;
+  visit([&](const uint8_t* data, uint32_t length) {
+    value = DecodeField(data, length, count, index, type);
   });
   return value;
+}
+
+FieldValue LogTable::Decode(uint64_t seq, uint32_t index) const {
+  return DecodeWith(index, [&](auto&& fn) { store_.Visit(seq, fn); });
+}
+
+FieldValue LogTable::DecodeNth(uint32_t nth, uint32_t index) const {
+  return DecodeWith(index, [&](auto&& fn) { store_.VisitNth(nth, fn); });
 }

@@ -51,7 +51,7 @@ struct FieldValue {
 // whose value would run past the end is absent; a text without its zero byte ends at the
 // record's end.
 FieldValue DecodeField(const uint8_t* record, uint32_t length, uint32_t fieldCount,
-                       uint32_t index, const FieldDecl& decl);
+                       uint32_t index, uint32_t type);
 std::wstring FieldValueText(const FieldValue& value, bool address);
 // Bytes a value of the type takes in the layout; 0 for text and types without a value.
 uint32_t FieldValueBytes(uint32_t type);
@@ -75,6 +75,9 @@ class RecordWriter {
 class LogTable {
  public:
   LogTable(uint32_t id, std::wstring name, uint32_t budgetBytes, uint32_t logType);
+  ~LogTable();
+  LogTable(const LogTable&) = delete;
+  LogTable& operator=(const LogTable&) = delete;
 
   uint32_t Id() const { return id_; }
   uint32_t Type() const { return type_; }
@@ -92,17 +95,24 @@ class LogTable {
   // Field index by name (case-insensitive), or -1.
   long IndexOf(const std::wstring& name) const;
   std::vector<FieldDecl> Fields() const;
+  // The declaration's type and address flag, without copying its texts; false out of range.
+  bool FieldKind(uint32_t index, uint32_t* type, bool* address) const;
 
   // Appends when the log is enabled.
   bool Append(const void* data, uint32_t length);
   FieldValue Decode(uint64_t seq, uint32_t index) const;
+  // Of the n-th held record, counted from the oldest.
+  FieldValue DecodeNth(uint32_t nth, uint32_t index) const;
 
  private:
+  template <class Visit>
+  FieldValue DecodeWith(uint32_t index, Visit&& visit) const;
+
   const uint32_t id_;
   const std::wstring name_;
   const uint32_t type_;
   volatile LONG enabled_ = 1;
-  mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  mutable CRITICAL_SECTION lock_;
   std::vector<FieldDecl> fields_;
   LogStore store_;
 };

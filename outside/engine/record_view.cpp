@@ -82,13 +82,14 @@ void RecordView::RefreshLocked() {
   const LogStore& store = log_->Store();
   uint64_t first = store.FirstSeq();
   while (!rows_.empty() && rows_.front() < first) rows_.pop_front();
-  FieldDecl decl;
+  uint32_t type = kFieldUnknown;
+  bool address = false;
   uint32_t fieldCount = log_->FieldsCount();
-  if (!log_->GetField(uint32_t(filterField_), &decl)) return;
+  if (!log_->FieldKind(uint32_t(filterField_), &type, &address)) return;
   uint64_t end = scanned_;
   store.VisitFrom(scanned_, [&](uint64_t seq, const uint8_t* data, uint32_t length) {
     int64_t value = 0;
-    if (DecodeField(data, length, fieldCount, uint32_t(filterField_), decl).AsInt64(&value) &&
+    if (DecodeField(data, length, fieldCount, uint32_t(filterField_), type).AsInt64(&value) &&
         value == filter_.value) {
       rows_.push_back(seq);
     }
@@ -99,9 +100,9 @@ void RecordView::RefreshLocked() {
 
 bool RecordView::SeqOfRowLocked(uint32_t row, uint64_t* seq) {
   if (filter_.any) {
-    const LogStore& store = log_->Store();
-    uint64_t first = store.FirstSeq();
-    if (first + row >= store.EndSeq()) return false;
+    uint64_t first = 0, end = 0;
+    log_->Store().Range(&first, &end);
+    if (first + row >= end) return false;
     *seq = first + row;
     return true;
   }
@@ -132,17 +133,20 @@ uint32_t RecordView::Count() {
 
 FieldValue RecordView::Value(uint32_t row, uint32_t property) {
   EnterCriticalSection(&lock_);
+  bool any = filter_.any;
   uint64_t seq = 0;
-  bool found = SeqOfRowLocked(row, &seq);
+  bool found = !any && SeqOfRowLocked(row, &seq);
   LeaveCriticalSection(&lock_);
+  if (any) return log_->DecodeNth(row, property);
   if (!found) return FieldValue();
   return log_->Decode(seq, property);
 }
 
 std::wstring RecordView::Text(uint32_t row, uint32_t property) {
-  FieldDecl decl;
-  log_->GetField(property, &decl);
-  return FieldValueText(Value(row, property), decl.address);
+  uint32_t type = kFieldUnknown;
+  bool address = false;
+  log_->FieldKind(property, &type, &address);
+  return FieldValueText(Value(row, property), address);
 }
 
 long RecordView::Mark(uint32_t row) {

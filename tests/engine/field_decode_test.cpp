@@ -2,6 +2,8 @@
 // damaged records that must read as empty fields, never past their end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "log_table.h"
 #include "record_layout.h"
 #include "record_view.h"
@@ -28,38 +30,47 @@ void CheckRecord(const std::vector<FieldDecl>& fields, const std::vector<uint8_t
   }
 }
 
-TEST(FieldDecode, FileActivityRecord) {
-  auto bytes = SerializeRecord({
-      {kFieldI8, 42, ""}, {kFieldText, 0, "09:05:03.007"}, {kFieldUI4, 1234, ""},
-      {kFieldUI4, 24, ""}, {kFieldText, 0, "C:\\Windows\\Win.ini"}, {kFieldUI4, 1, ""},
-      {kFieldText, 0, "Offset: 0, Length: 512"}, {kFieldUI4, 0x60900, ""}, {kFieldUI4, 0x120116, ""},
-      {kFieldUI4, 0x40, ""}, {kFieldUI4, 0x80, ""}, {kFieldUI4, 3, ""}, {kFieldUI4, 512, ""},
-      {kFieldI8, uint64_t(-1), ""}, {kFieldUI4, 512, ""}, {kFieldUI4, 0xC0000022, ""},
-      {kFieldText, 0, ""}, {kFieldUI4, 4, ""}});
-  ASSERT_EQ(bytes[0] | bytes[1] << 8, 36) << "the first value follows the 18 offsets";
-  CheckRecord(FileActivityFields(), bytes,
-              {{L"sequence", L"42"}, {L"time", L"09:05:03.007"}, {L"pid", L"1234"},
-               {L"operation", L"24"}, {L"path", L"C:\\Windows\\Win.ini"}, {L"result", L"1"},
-               {L"summary", L"Offset: 0, Length: 512"}, {L"flags", L"395520"},
-               {L"length", L"512"}, {L"byteoffset", L"-1"}, {L"status", L"3221225506"},
-               {L"newname", L""}, {L"severity", L"4"}});
+std::vector<uint8_t> Fixture(const char* name) {
+  std::string path = std::string(TARVIK_FIXTURES_DIR) + "/records/" + name;
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+    std::fclose(f);
+  }
+  return bytes;
 }
 
-TEST(FieldDecode, ProcessAndRegistryRecords) {
-  auto process = SerializeRecord({
-      {kFieldI8, 7, ""}, {kFieldText, 0, "12:00:00.000"}, {kFieldUI4, 800, ""}, {kFieldUI4, 1, ""},
-      {kFieldText, 0, "C:\\app\\\xE9t\xE9.exe"}, {kFieldUI4, 0, ""}, {kFieldText, 0, ""},
-      {kFieldUI4, 2, ""}, {kFieldUI4, 4, ""}});
-  ASSERT_EQ(process[0], 18);
-  CheckRecord(ProcessActivityFields(), process,
-              {{L"pid", L"800"}, {L"path", L"C:\\app\\\u00E9t\u00E9.exe"}, {L"summary", L""},
-               {L"severity", L"2"}, {L"ThredPraentID", L"4"}});
-
-  auto registry = RegistryRecord(55, "\\REGISTRY\\MACHINE\\SOFTWARE", 11);
-  ASSERT_EQ(registry[0], 16);
-  CheckRecord(RegistryActivityFields(), registry,
-              {{L"pid", L"55"}, {L"operation", L"11"},
-               {L"path", L"\\REGISTRY\\MACHINE\\SOFTWARE"}, {L"severity", L"1"}});
+// The golden records of the monitor modules, one of each kind.
+TEST(FieldDecode, GoldenRecordsOfAllThreeKinds) {
+  struct Case {
+    const char* file;
+    std::vector<FieldDecl> fields;
+    std::vector<Expect> expects;
+  };
+  const Case cases[] = {
+      {"file.bin", FileActivityFields(),
+       {{L"sequence", L"4294967298"}, {L"time", L"09:05:03.007"}, {L"pid", L"1234"},
+        {L"operation", L"24"}, {L"path", L"C:\\temp\\r\u00E9sum\u00E9.txt"}, {L"result", L"0"},
+        {L"summary", L"Offset: 4096,\r\n Length: 512"}, {L"flags", L"16"},
+        {L"desiredaccess", L"0"}, {L"length", L"512"}, {L"byteoffset", L"4096"},
+        {L"information", L"512"}, {L"status", L"0"}, {L"newname", L""}, {L"severity", L"2"}}},
+      {"registry.bin", RegistryActivityFields(),
+       {{L"sequence", L"7"}, {L"time", L"23:59:59.999"}, {L"pid", L"4"}, {L"operation", L"11"},
+        {L"path", L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik"}, {L"result", L"0"},
+        {L"summary", L"Type: REG_SZ"}, {L"severity", L"2"}}},
+      {"process.bin", ProcessActivityFields(),
+       {{L"sequence", L"-1"}, {L"time", L"00:00:00.000"}, {L"pid", L"2048"},
+        {L"operation", L"1"}, {L"path", L"C:\\windows\\system32\\notepad.exe"},
+        {L"summary", L""}, {L"severity", L"1"}, {L"ThredPraentID", L"1024"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto bytes = Fixture(c.file);
+    ASSERT_FALSE(bytes.empty()) << "fixture missing";
+    ASSERT_EQ(bytes[0] | bytes[1] << 8, int(c.fields.size() * 2)) << "first value follows the offsets";
+    CheckRecord(c.fields, bytes, c.expects);
+  }
 }
 
 TEST(FieldDecode, DamagedRecordsReadEmptyFieldsOnly) {
