@@ -1,0 +1,294 @@
+#include "file_record_decoder.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "crt_format.h"
+#include "fswatch_strings.h"
+#include "module_resources.h"
+#include "operation_codes.h"
+
+namespace {
+
+// Texts of the string table, loaded once per process.
+struct Texts {
+  std::wstring byId[IDS_RENAME_SUMMARY + 1];
+  Texts() {
+    for (UINT id = IDS_ACCESS_GENERIC_READ; id <= IDS_RENAME_SUMMARY; ++id) byId[id] = LoadModuleString(id);
+  }
+};
+
+const std::wstring& Text(UINT id) {
+  static const Texts texts;
+  return texts.byId[id];
+}
+
+struct BitName {
+  uint32_t nBit;
+  UINT nId;
+};
+
+void JoinBits(uint32_t value, const BitName* names, size_t count, std::wstring* pText) {
+  pText->clear();
+  for (size_t i = 0; i < count; ++i) {
+    if (!(value & names[i].nBit)) continue;
+    if (!pText->empty()) pText->append(L", ");
+    pText->append(Text(names[i].nId));
+  }
+}
+
+// Units of UTF-16 from unaligned driver data, cut at the first zero unit.
+void AssignUnits(const uint8_t* p, size_t units, std::wstring* pOut) {
+  size_t n = 0;
+  while (n < units && (p[2 * n] | p[2 * n + 1])) ++n;
+  pOut->resize(n);
+  if (n) memcpy(&(*pOut)[0], p, 2 * n);
+}
+
+bool StartsWithDevice(const std::wstring& path) { return path.compare(0, 8, L"\\Device\\") == 0; }
+
+}  // namespace
+
+size_t FileRecordFits(const uint8_t* pRecord, size_t nAvail) {
+  if (nAvail < kFileRecordHeaderBytes) return 0;
+  uint32_t length;
+  memcpy(&length, pRecord + offsetof(FILEMON_EVENT_RECORD, nDataLength), 4);
+  if (length > nAvail - kFileRecordHeaderBytes) return 0;
+  return kFileRecordStrideBase + size_t(length);
+}
+
+void AccessMaskText(uint32_t nMask, std::wstring* pText) {
+  static const BitName kNames[] = {
+      {0x10000, IDS_ACCESS_DELETE}, {0x1, IDS_ACCESS_FILE_READ_DATA},
+      {0x80, IDS_ACCESS_FILE_READ_ATTRIBUTES}, {0x8, IDS_ACCESS_FILE_READ_EA},
+      {0x20000, IDS_ACCESS_READ_CONTROL}, {0x2, IDS_ACCESS_FILE_WRITE_DATA},
+      {0x100, IDS_ACCESS_FILE_WRITE_ATTRIBUTES}, {0x10, IDS_ACCESS_FILE_WRITE_EA},
+      {0x4, IDS_ACCESS_FILE_APPEND_DATA}, {0x40000, IDS_ACCESS_WRITE_DAC},
+      {0x80000, IDS_ACCESS_WRITE_OWNER}, {0x100000, IDS_ACCESS_SYNCHRONIZE},
+      {0x20, IDS_ACCESS_FILE_EXECUTE}, {0x1, IDS_ACCESS_FILE_LIST_DIRECTORY},
+      {0x20, IDS_ACCESS_FILE_TRAVERSE},
+  };
+  if (nMask == 0x80000000u) {
+    pText->assign(Text(IDS_ACCESS_GENERIC_READ));
+  } else if (nMask == 0x40000000u) {
+    pText->assign(Text(IDS_ACCESS_GENERIC_WRITE));
+  } else if (nMask == 0x20000000u) {
+    pText->assign(Text(IDS_ACCESS_GENERIC_EXECUTE));
+  } else {
+    JoinBits(nMask, kNames, sizeof kNames / sizeof kNames[0], pText);
+  }
+}
+
+void DispositionText(uint32_t nDisposition, std::wstring* pText) {
+  if (nDisposition <= 5) {
+    pText->assign(Text(IDS_DISPOSITION_FIRST + nDisposition));
+  } else {
+    pText->clear();
+  }
+}
+
+void CreateOptionsText(uint32_t nOptions, std::wstring* pText) {
+  static const uint32_t kBits[] = {0x1, 0x40, 0x2, 0x4, 0x800, 0x8, 0x10, 0x20, 0x80,
+                                   0x100, 0x200, 0x200000, 0x1000, 0x2000, 0x4000, 0x10000, 0x100000};
+  BitName names[sizeof kBits / sizeof kBits[0]];
+  for (size_t i = 0; i < sizeof kBits / sizeof kBits[0]; ++i) names[i] = {kBits[i], UINT(IDS_OPTION_FIRST + i)};
+  JoinBits(nOptions, names, sizeof names / sizeof names[0], pText);
+}
+
+void FileAttributesText(uint32_t nAttributes, std::wstring* pText) {
+  static const BitName kNames[] = {
+      {0x80, IDS_ATTRIBUTE_FIRST}, {0x1, IDS_ATTRIBUTE_FIRST + 1}, {0x2, IDS_ATTRIBUTE_FIRST + 2},
+      {0x4, IDS_ATTRIBUTE_FIRST + 3}, {0x20, IDS_ATTRIBUTE_FIRST + 4}, {0x100, IDS_ATTRIBUTE_FIRST + 5},
+  };
+  // No listed bit gives an empty text.
+  JoinBits(nAttributes, kNames, sizeof kNames / sizeof kNames[0], pText);
+}
+
+void ShareAccessText(uint32_t nShare, std::wstring* pText) {
+  static const BitName kNames[] = {
+      {0x1, IDS_SHARE_FIRST}, {0x2, IDS_SHARE_FIRST + 1}, {0x4, IDS_SHARE_FIRST + 2},
+  };
+  JoinBits(nShare, kNames, sizeof kNames / sizeof kNames[0], pText);
+}
+
+void IrpFlagsText(uint32_t nFlags, std::wstring* pText) {
+  static const BitName kNames[] = {
+      {0x10, IDS_IRPFLAG_FIRST}, {0x1, IDS_IRPFLAG_FIRST + 1}, {0x2, IDS_IRPFLAG_FIRST + 2},
+      {0x4, IDS_IRPFLAG_FIRST + 3}, {0x40, IDS_IRPFLAG_FIRST + 4},
+  };
+  JoinBits(nFlags, kNames, sizeof kNames / sizeof kNames[0], pText);
+}
+
+CDeviceDriveMap::CDeviceDriveMap(QueryFn query) : m_query(query) {}
+
+void CDeviceDriveMap::Refresh() {
+  m_entries.clear();
+  wchar_t drive[3] = L"A:";
+  wchar_t device[1000];
+  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+    drive[0] = letter;
+    DWORD n = m_query(drive, device, 1000);
+    if (n == 0 || device[0] == 0) continue;
+    device[999] = 0;
+    Entry entry;
+    entry.szDrive[0] = letter;
+    entry.szDrive[1] = L':';
+    entry.szDrive[2] = 0;
+    entry.strDevice = device;  // the first text of the list is the current mapping
+    m_entries.push_back(std::move(entry));
+  }
+  m_nLastRefresh = GetTickCount64();
+  m_bRead = true;
+}
+
+bool CDeviceDriveMap::Replace(std::wstring* pPath) const {
+  for (const Entry& entry : m_entries) {
+    size_t n = entry.strDevice.size();
+    if (pPath->size() < n || pPath->compare(0, n, entry.strDevice) != 0) continue;
+    // "\Device\HarddiskVolume1" must not claim "\Device\HarddiskVolume10\...".
+    if (pPath->size() > n && (*pPath)[n] != L'\\' && entry.strDevice[n - 1] != L'\\') continue;
+    // A device name given with its trailing separator keeps that separator in the path.
+    pPath->replace(0, entry.strDevice[n - 1] == L'\\' ? n - 1 : n, entry.szDrive, 2);
+    return true;
+  }
+  return false;
+}
+
+void CDeviceDriveMap::ToDrivePath(std::wstring* pPath) {
+  if (!m_bRead) Refresh();
+  if (Replace(pPath) || !StartsWithDevice(*pPath)) return;
+  if (GetTickCount64() - m_nLastRefresh < 1000) return;
+  Refresh();
+  Replace(pPath);
+}
+
+CFileRecordDecoder::CFileRecordDecoder(CDeviceDriveMap::QueryFn query)
+    : m_drives(query),
+      m_strFormatCreate(Text(IDS_CREATE_SUMMARY)),
+      m_strFormatWrite(Text(IDS_WRITE_SUMMARY)),
+      m_strFormatRead(Text(IDS_READ_SUMMARY)),
+      m_strFormatRename(Text(IDS_RENAME_SUMMARY)),
+      m_format(1024) {}
+
+void CFileRecordDecoder::Format(std::wstring* pOut, const wchar_t* pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  size_t n = CrtVFormatW(m_format.data(), m_format.size(), pszFormat, args);
+  va_end(args);
+  if (n >= m_format.size()) {
+    m_format.resize(n + 1);
+    va_start(args, pszFormat);
+    n = CrtVFormatW(m_format.data(), m_format.size(), pszFormat, args);
+    va_end(args);
+  }
+  pOut->assign(m_format.data(), n);
+}
+
+uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFileActivityRecord* pOut) {
+  FILEMON_EVENT_RECORD h;
+  memcpy(&h, pRecord, sizeof h);
+  const uint8_t* data = pRecord + kFileRecordHeaderBytes;
+  // FileRecordFits has checked this; it is cheap to keep the decoder safe on its own.
+  size_t length = h.nDataLength <= nAvail - kFileRecordHeaderBytes ? h.nDataLength : 0;
+
+  pOut->Reset();
+  pOut->m_nSequence = int64_t(h.nSequence);
+  pOut->m_nPID = h.nProcessId;
+  pOut->SetTimeText(h.timeFields);
+  pOut->m_nFlags = h.nIrpFlags;
+  pOut->m_nInformation = h.nInformation;
+  pOut->m_nStatus = h.nStatus;
+  pOut->m_nResult = int32_t(h.nStatus) < 0 ? 1 : 0;
+
+  bool folder = h.bDirectory != 0;
+  bool rename = false;
+  uint32_t op = kOpUnknown;
+  uint32_t severity = kSeverityInformation;
+  switch (h.nMajorFunction) {
+    case kIrpCreate: {
+      switch (h.nInformation) {
+        case 0: case 2: case 4:
+          op = folder ? kOpCreateFolder : kOpCreateFile;
+          severity = kSeverityWarning;
+          break;
+        case 1: case 3: case 5:
+          op = folder ? kOpOpenFolder : kOpOpenFile;
+          break;
+        default: break;
+      }
+      pOut->m_nDesiredAccess = h.nParam1;
+      pOut->m_nCreateOptions = h.nParam2;
+      pOut->m_nFileAttributes = h.nParam3;
+      pOut->m_nShareAccess = h.nParam4;
+      AccessMaskText(h.nParam1, &m_access);
+      DispositionText(h.nParam2 >> 24, &m_disposition);
+      CreateOptionsText(h.nParam2 & 0xFFFFFF, &m_options);
+      FileAttributesText(h.nParam3, &m_attributes);
+      ShareAccessText(h.nParam4, &m_share);
+      Format(&pOut->m_strSummary, m_strFormatCreate.c_str(), m_access.c_str(), m_disposition.c_str(),
+             m_options.c_str(), m_attributes.c_str(), m_share.c_str());
+      break;
+    }
+    case kIrpClose:
+      op = folder ? kOpCloseFolder : kOpCloseFile;
+      break;
+    case kIrpRead:
+    case kIrpWrite: {
+      pOut->m_nLength = h.nParam1;
+      pOut->m_nByteOffset = int64_t((uint64_t(h.nParam4) << 32) | h.nParam3);
+      if (h.nMajorFunction == kIrpRead) {
+        op = kOpReadFile;
+        IrpFlagsText(h.nIrpFlags, &m_flags);
+        Format(&pOut->m_strSummary, m_strFormatRead.c_str(), pOut->m_nByteOffset, int(h.nParam1), m_flags.c_str());
+      } else {
+        op = kOpWriteFile;
+        severity = kSeverityNotice;
+        Format(&pOut->m_strSummary, m_strFormatWrite.c_str(), pOut->m_nByteOffset, int(h.nParam1));
+      }
+      break;
+    }
+    case kIrpSetInformation:
+      if (h.nParam1 == kFileDispositionInformation) {
+        op = folder ? kOpDeleteFolder : kOpDeleteFile;
+        severity = kSeverityWarning;
+      } else if (h.nParam1 == kFileRenameInformation) {
+        op = folder ? kOpRenameFolder : kOpRenameFile;
+        severity = kSeverityNotice;
+        rename = true;
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (!rename) {
+    AssignUnits(data, length / 2, &pOut->m_strPath);
+  } else {
+    // Data: old path (H units), a zero unit, then the rename block of nParam3 bytes whose
+    // new name begins 6 bytes in and is nParam3 / 2 - 4 units long.
+    size_t block = h.nParam3;
+    m_newName.clear();
+    if (block <= length && length - block >= 2) {
+      size_t oldUnits = (length - block) / 2 - 1;
+      AssignUnits(data, oldUnits, &pOut->m_strPath);
+      size_t nameStart = 8 + 2 * oldUnits;  // relative to the data
+      if (block >= 8) {
+        size_t nameUnits = block / 2 - 4;
+        if (nameStart <= length && nameUnits <= (length - nameStart) / 2) {
+          const uint8_t* name = data + nameStart;
+          m_newName.resize(nameUnits);
+          if (nameUnits) memcpy(&m_newName[0], name, 2 * nameUnits);
+        }
+      }
+    } else {
+      // Lengths that cannot describe a rename: keep the path, give no new name.
+      AssignUnits(data, length / 2, &pOut->m_strPath);
+    }
+    Format(&pOut->m_strSummary, m_strFormatRename.c_str(), m_newName.c_str());
+  }
+  m_drives.ToDrivePath(&pOut->m_strPath);
+
+  pOut->m_nOperation = op;
+  pOut->m_nSeverity = severity;
+  return op;
+}

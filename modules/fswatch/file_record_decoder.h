@@ -1,0 +1,83 @@
+// Decoding of the minifilter's event records into file-activity records.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "activity_records.h"
+#include "filemon_protocol.h"
+
+// Stride of the record at pRecord when its header and data lie within the nAvail bytes left in
+// the batch, else 0: such a record, and everything after it, is not read.
+size_t FileRecordFits(const uint8_t* pRecord, size_t nAvail);
+
+// Calls onRecord(pRecord, nAvail) for each whole record of a batch of nBytes, while it returns
+// true. The walk ends at the first record that does not fit.
+template <typename F>
+void WalkFileBatch(const uint8_t* pBatch, size_t nBytes, F&& onRecord) {
+  size_t offset = 0;
+  while (offset < nBytes) {
+    size_t stride = FileRecordFits(pBatch + offset, nBytes - offset);
+    if (!stride || !onRecord(pBatch + offset, nBytes - offset)) return;
+    if (stride > nBytes - offset) return;
+    offset += stride;
+  }
+}
+
+// Maps NT device paths to drive-letter paths. The map of drives "A:" to "Z:" is read at each
+// capture start and again, at most once a second, when a device path finds no drive.
+class CDeviceDriveMap {
+ public:
+  using QueryFn = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+  explicit CDeviceDriveMap(QueryFn query = &QueryDosDeviceW);
+
+  void Refresh();
+  // Replaces a leading device name (followed by "\" or the end) by its drive name. A path that
+  // matches no drive is kept as it is.
+  void ToDrivePath(std::wstring* pPath);
+
+ private:
+  bool Replace(std::wstring* pPath) const;
+
+  struct Entry {
+    wchar_t szDrive[3];
+    std::wstring strDevice;
+  };
+  QueryFn m_query;
+  std::vector<Entry> m_entries;
+  ULONGLONG m_nLastRefresh = 0;
+  bool m_bRead = false;
+};
+
+// Text builders; each replaces *pText.
+void AccessMaskText(uint32_t nMask, std::wstring* pText);
+void DispositionText(uint32_t nDisposition, std::wstring* pText);
+void CreateOptionsText(uint32_t nOptions, std::wstring* pText);
+void FileAttributesText(uint32_t nAttributes, std::wstring* pText);
+void ShareAccessText(uint32_t nShare, std::wstring* pText);
+void IrpFlagsText(uint32_t nFlags, std::wstring* pText);
+
+class CFileRecordDecoder {
+ public:
+  explicit CFileRecordDecoder(CDeviceDriveMap::QueryFn query = &QueryDosDeviceW);
+
+  // Called when a capture starts.
+  void RefreshDrives() { m_drives.Refresh(); }
+
+  // Decodes a record that FileRecordFits accepted. Returns the operation code, whose counter
+  // the caller raises when it is 17 to 28.
+  uint32_t Decode(const uint8_t* pRecord, size_t nAvail, CFileActivityRecord* pOut);
+
+ private:
+  void Format(std::wstring* pOut, const wchar_t* pszFormat, ...);
+
+  CDeviceDriveMap m_drives;
+  std::wstring m_strFormatCreate, m_strFormatWrite, m_strFormatRead, m_strFormatRename;
+  // Scratch texts, kept between records so that decoding does not allocate.
+  std::wstring m_access, m_disposition, m_options, m_attributes, m_share, m_flags, m_newName;
+  std::vector<wchar_t> m_format;
+};
