@@ -10,24 +10,23 @@ bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text) {
   size_t start = pBuffer->Size();
   size_t len = text.size();
   const wchar_t* src = text.data();
-  size_t i = 0;
-  while (i < len && src[i] < 0x80) ++i;
-  // A UTF-16 unit never takes more than three bytes in any ANSI code page.
-  size_t room = i == len ? len : len * 3;
-  if (!pBuffer->SetSize(start + room + 1)) return false;
+  if (!pBuffer->SetSize(start + len + 1)) return false;
   char* out = reinterpret_cast<char*>(pBuffer->Data() + start);
-  size_t written;
-  if (i == len) {
-    // Every ANSI code page keeps the basic Latin range as it is.
-    for (size_t k = 0; k < len; ++k) out[k] = char(src[k]);
-    written = len;
-  } else {
-    int n = len ? WideCharToMultiByte(CP_THREAD_ACP, 0, src, int(len), out, int(room), nullptr, nullptr) : 0;
+  // Every ANSI code page keeps the basic Latin range as it is: copy until something else.
+  size_t i = 0;
+  for (; i < len && src[i] < 0x80; ++i) out[i] = char(src[i]);
+  size_t written = len;
+  if (i < len) {
+    // A UTF-16 unit never takes more than three bytes in any ANSI code page.
+    size_t room = len * 3;
+    if (!pBuffer->SetSize(start + room + 1)) return false;
+    out = reinterpret_cast<char*>(pBuffer->Data() + start);
+    int n = WideCharToMultiByte(CP_THREAD_ACP, 0, src, int(len), out, int(room), nullptr, nullptr);
     written = n > 0 ? size_t(n) : 0;
   }
   out[written] = 0;
   pBuffer->SetSize(start + written + 1);  // shrinking never fails
-  return pBuffer->Seek(0, 2);
+  return true;
 }
 
 bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
@@ -35,7 +34,7 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
   uint32_t rows = GetFieldTable(&table);
   if (!table || rows == 0) return true;
   size_t base = pBuffer->Size();
-  if (!pBuffer->SetSize(base + 2 * size_t(rows)) || !pBuffer->Seek(0, 2)) return false;
+  if (!pBuffer->SetSize(base + 2 * size_t(rows))) return false;
   for (uint32_t i = 0; i < rows; ++i) {
     const QZN_LOG_FIELD& row = table[i];
     size_t offset = pBuffer->Size() - base;
@@ -62,8 +61,9 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
         GetTextField(row.nIndex, row.nType, &computed);
         if (!AppendAnsiText(pBuffer, computed)) return false;
       } else {
+        static const std::wstring kEmpty;
         const std::wstring* text = static_cast<const std::wstring*>(MemberAddress(row.nMember));
-        if (!AppendAnsiText(pBuffer, text ? *text : std::wstring())) return false;
+        if (!AppendAnsiText(pBuffer, text ? *text : kEmpty)) return false;
       }
       continue;
     }
@@ -72,12 +72,17 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
       GetNumberField(row.nIndex, row.nType, value);
     } else if (const void* member = MemberAddress(row.nMember)) {
       // Members are at least as wide as their row's type (x86 is little-endian).
-      memcpy(value, member, row.nValueSize < width ? row.nValueSize : width);
+      const uint8_t* src = static_cast<const uint8_t*>(member);
+      size_t n = row.nValueSize < width ? row.nValueSize : width;
+      for (size_t k = 0; k < n; ++k) value[k] = src[k];
     }
-    size_t before = pBuffer->Size();
-    pBuffer->Write(value, width);
-    if (pBuffer->Size() != before + width) return false;
+    // Values are a few bytes: stored in place rather than through a copy call per field.
+    size_t at = pBuffer->Size();
+    if (!pBuffer->SetSize(at + width)) return false;
+    uint8_t* dst = pBuffer->Data() + at;
+    for (size_t k = 0; k < width; ++k) dst[k] = value[k];
   }
+  if (!pBuffer->Seek(0, 2)) return false;
   return pBuffer->Size() - base <= kMaxSerializedRecord;
 }
 
@@ -96,10 +101,30 @@ void CLogRecorderBase::Reset() {
 }
 
 void CLogRecorderBase::SetTimeText(const int16_t timeFields[8]) {
+  int h = timeFields[3], m = timeFields[4], sec = timeFields[5], ms = timeFields[6];
   wchar_t text[64];
-  size_t n = CrtFormatW(text, 64, L"%02d:%02d:%02d.%03d", int(timeFields[3]), int(timeFields[4]),
-                        int(timeFields[5]), int(timeFields[6]));
-  m_strTime.assign(text, n < 64 ? n : 63);
+  if (h < 0 || h > 99 || m < 0 || m > 99 || sec < 0 || sec > 99 || ms < 0 || ms > 999) {
+    size_t n = CrtFormatW(text, 64, L"%02d:%02d:%02d.%03d", h, m, sec, ms);
+    m_strTime.assign(text, n < 64 ? n : 63);
+    m_nTimeKey = -1;
+    return;
+  }
+  // Records of one batch mostly share their second: format that part only when it changes.
+  struct Milliseconds {
+    wchar_t text[1000][4];
+    Milliseconds() {
+      for (int i = 0; i < 1000; ++i) CrtFormatW(text[i], 4, L"%03d", i);
+    }
+  };
+  static const Milliseconds kMs;
+  int key = (h * 100 + m) * 100 + sec;
+  if (key != m_nTimeKey) {
+    size_t n = CrtFormatW(m_szTimePrefix, 16, L"%02d:%02d:%02d.", h, m, sec);
+    m_nTimePrefixLength = n < 16 ? n : 15;
+    m_nTimeKey = key;
+  }
+  m_strTime.assign(m_szTimePrefix, m_nTimePrefixLength);
+  m_strTime.append(kMs.text[ms], 3);
 }
 
 const void* CLogRecorderBase::MemberAddress(int32_t nMember) const {

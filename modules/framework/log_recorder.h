@@ -81,7 +81,14 @@ class CLogRecorderBase {
   // Address of a member named in the field table: a number of the row's size, or a
   // std::wstring for text rows. Null for an unknown member.
   virtual const void* MemberAddress(int32_t nMember) const;
+
+ private:
+  // Last hour, minute and second given to SetTimeText and their text.
+  int m_nTimeKey = -1;
+  wchar_t m_szTimePrefix[16] = {};
+  size_t m_nTimePrefixLength = 0;
 };
 
-// Appends one text in the thread's ANSI code page and a zero byte. False when memory failed.
+// Appends one text in the thread's ANSI code page and a zero byte at the end of the buffer
+// (the position is not moved). False when memory failed.
 bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text);

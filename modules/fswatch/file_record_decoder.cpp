@@ -1,6 +1,5 @@
 #include "file_record_decoder.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "crt_format.h"
@@ -164,25 +163,10 @@ void CDeviceDriveMap::ToDrivePath(std::wstring* pPath) {
 
 CFileRecordDecoder::CFileRecordDecoder(CDeviceDriveMap::QueryFn query)
     : m_drives(query),
-      m_strFormatCreate(Text(IDS_CREATE_SUMMARY)),
-      m_strFormatWrite(Text(IDS_WRITE_SUMMARY)),
-      m_strFormatRead(Text(IDS_READ_SUMMARY)),
-      m_strFormatRename(Text(IDS_RENAME_SUMMARY)),
-      m_format(1024) {}
-
-void CFileRecordDecoder::Format(std::wstring* pOut, const wchar_t* pszFormat, ...) {
-  va_list args;
-  va_start(args, pszFormat);
-  size_t n = CrtVFormatW(m_format.data(), m_format.size(), pszFormat, args);
-  va_end(args);
-  if (n >= m_format.size()) {
-    m_format.resize(n + 1);
-    va_start(args, pszFormat);
-    n = CrtVFormatW(m_format.data(), m_format.size(), pszFormat, args);
-    va_end(args);
-  }
-  pOut->assign(m_format.data(), n);
-}
+      m_formatCreate(Text(IDS_CREATE_SUMMARY)),
+      m_formatWrite(Text(IDS_WRITE_SUMMARY)),
+      m_formatRead(Text(IDS_READ_SUMMARY)),
+      m_formatRename(Text(IDS_RENAME_SUMMARY)) {}
 
 uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFileActivityRecord* pOut) {
   FILEMON_EVENT_RECORD h;
@@ -225,8 +209,11 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       CreateOptionsText(h.nParam2 & 0xFFFFFF, &m_options);
       FileAttributesText(h.nParam3, &m_attributes);
       ShareAccessText(h.nParam4, &m_share);
-      Format(&pOut->m_strSummary, m_strFormatCreate.c_str(), m_access.c_str(), m_disposition.c_str(),
-             m_options.c_str(), m_attributes.c_str(), m_share.c_str());
+      const CTextFormat::Arg args[] = {
+          CTextFormat::Text(m_access.c_str()), CTextFormat::Text(m_disposition.c_str()),
+          CTextFormat::Text(m_options.c_str()), CTextFormat::Text(m_attributes.c_str()),
+          CTextFormat::Text(m_share.c_str())};
+      m_formatCreate.Format(&pOut->m_strSummary, args, 5);
       break;
     }
     case kIrpClose:
@@ -239,11 +226,14 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       if (h.nMajorFunction == kIrpRead) {
         op = kOpReadFile;
         IrpFlagsText(h.nIrpFlags, &m_flags);
-        Format(&pOut->m_strSummary, m_strFormatRead.c_str(), pOut->m_nByteOffset, int(h.nParam1), m_flags.c_str());
+        const CTextFormat::Arg args[] = {CTextFormat::Number(pOut->m_nByteOffset),
+                                         CTextFormat::Number(int32_t(h.nParam1)), CTextFormat::Text(m_flags.c_str())};
+        m_formatRead.Format(&pOut->m_strSummary, args, 3);
       } else {
         op = kOpWriteFile;
         severity = kSeverityNotice;
-        Format(&pOut->m_strSummary, m_strFormatWrite.c_str(), pOut->m_nByteOffset, int(h.nParam1));
+        const CTextFormat::Arg args[] = {CTextFormat::Number(pOut->m_nByteOffset), CTextFormat::Number(int32_t(h.nParam1))};
+        m_formatWrite.Format(&pOut->m_strSummary, args, 2);
       }
       break;
     }
@@ -284,7 +274,8 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       // Lengths that cannot describe a rename: keep the path, give no new name.
       AssignUnits(data, length / 2, &pOut->m_strPath);
     }
-    Format(&pOut->m_strSummary, m_strFormatRename.c_str(), m_newName.c_str());
+    const CTextFormat::Arg args[] = {CTextFormat::Text(m_newName.c_str())};
+    m_formatRename.Format(&pOut->m_strSummary, args, 1);
   }
   m_drives.ToDrivePath(&pOut->m_strPath);
 

@@ -10,6 +10,7 @@
 
 #include "activity_records.h"
 #include "filemon_protocol.h"
+#include "text_format.h"
 
 // Stride of the record at pRecord when its header and data lie within the nAvail bytes left in
 // the batch, else 0: such a record, and everything after it, is not read.
@@ -73,11 +74,8 @@ class CFileRecordDecoder {
   uint32_t Decode(const uint8_t* pRecord, size_t nAvail, CFileActivityRecord* pOut);
 
  private:
-  void Format(std::wstring* pOut, const wchar_t* pszFormat, ...);
-
   CDeviceDriveMap m_drives;
-  std::wstring m_strFormatCreate, m_strFormatWrite, m_strFormatRead, m_strFormatRename;
+  CTextFormat m_formatCreate, m_formatWrite, m_formatRead, m_formatRename;
   // Scratch texts, kept between records so that decoding does not allocate.
   std::wstring m_access, m_disposition, m_options, m_attributes, m_share, m_flags, m_newName;
-  std::vector<wchar_t> m_format;
 };

@@ -207,7 +207,10 @@ TEST(RecordSerialize, ResetBetweenRecordsLeavesNothingBehind) {
 
 TEST(RecordSerialize, TimeText) {
   struct Case { int16_t h, m, s, ms; const wchar_t* text; } cases[] = {
-      {9, 5, 3, 7, L"09:05:03.007"}, {0, 0, 0, 0, L"00:00:00.000"}, {23, 59, 59, 999, L"23:59:59.999"},
+      {9, 5, 3, 7, L"09:05:03.007"}, {9, 5, 3, 8, L"09:05:03.008"}, {9, 5, 4, 8, L"09:05:04.008"},
+      {0, 0, 0, 0, L"00:00:00.000"}, {23, 59, 59, 999, L"23:59:59.999"},
+      // Values a damaged record may carry are shown as they are.
+      {-1, 5, 3, 1000, L"-1:05:03.1000"}, {9, 5, 3, 7, L"09:05:03.007"},
   };
   CRegistryActivityRecord r;
   for (const Case& c : cases) {

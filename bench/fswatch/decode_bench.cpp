@@ -1,0 +1,129 @@
+// Decodes and serialises a realistic mix of minifilter records, reusing one record object and
+// one byte buffer as the module's worker does, and prints records per second and heap
+// allocations per record in the steady state.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "file_record_builder.h"
+#include "file_record_decoder.h"
+
+extern "C" {
+void* __real_malloc(size_t);
+void* __real_realloc(void*, size_t);
+void* __real_calloc(size_t, size_t);
+long g_allocations = 0;  // single-threaded program
+void* __wrap_malloc(size_t n) { ++g_allocations; return __real_malloc(n); }
+void* __wrap_realloc(void* p, size_t n) { ++g_allocations; return __real_realloc(p, n); }
+void* __wrap_calloc(size_t c, size_t n) { ++g_allocations; return __real_calloc(c, n); }
+}
+
+namespace {
+
+std::wstring RandomPath(unsigned& seed) {
+  auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+  std::wstring path = L"\\Device\\HarddiskVolume1\\Users\\tester\\AppData\\Local\\";
+  size_t target = 60 + next() % 61;
+  while (path.size() < target) {
+    path += wchar_t(L'a' + next() % 26);
+    if (next() % 9 == 0) path += L'\\';
+  }
+  path += L".dat";
+  return path;
+}
+
+// Fills batches of at most kFetchBufferBytes with whole records.
+std::vector<std::vector<uint8_t>> MakeBatches(int count) {
+  std::vector<std::vector<uint8_t>> batches;
+  unsigned seed = 7;
+  uint64_t sequence = 1;
+  for (int b = 0; b < count; ++b) {
+    std::vector<uint8_t> batch;
+    for (;;) {
+      FileRecordSpec s;
+      s.nSequence = sequence;
+      s.nPID = 1000 + unsigned(sequence % 37);
+      s.path = RandomPath(seed);
+      switch (sequence % 10) {
+        case 0: case 1: case 2: case 3:
+          s.nMajor = kIrpCreate;
+          s.nInformation = sequence % 3 ? 1 : 2;
+          s.nParam[0] = 0x120089;
+          s.nParam[1] = (1u << 24) | 0x60;
+          s.nParam[2] = 0x80;
+          s.nParam[3] = 3;
+          break;
+        case 4: case 5: case 6:
+          s.nMajor = kIrpRead;
+          s.nParam[0] = 4096;
+          s.nParam[2] = unsigned(sequence * 512);
+          s.nIrpFlags = 0x14;
+          break;
+        case 7: case 8:
+          s.nMajor = kIrpWrite;
+          s.nParam[0] = 512;
+          s.nParam[2] = unsigned(sequence * 64);
+          break;
+        default:
+          s.nMajor = kIrpSetInformation;
+          s.nParam[0] = kFileRenameInformation;
+          s.bRename = true;
+          s.newName = RandomPath(seed);
+          break;
+      }
+      std::vector<uint8_t> one;
+      AppendFileRecord(&one, s);
+      if (batch.size() + one.size() > kFetchBufferBytes) break;
+      batch.insert(batch.end(), one.begin(), one.end());
+      ++sequence;
+    }
+    batches.push_back(std::move(batch));
+  }
+  return batches;
+}
+
+}  // namespace
+
+int main() {
+  std::vector<std::vector<uint8_t>> batches = MakeBatches(64);
+  CFileRecordDecoder decoder;
+  decoder.RefreshDrives();
+  CFileActivityRecord record;
+  CByteBuffer buffer(1024);
+  buffer.SetSize(4096);
+  size_t checksum = 0;
+
+  auto run = [&](int rounds) {
+    long long records = 0;
+    for (int r = 0; r < rounds; ++r) {
+      for (const std::vector<uint8_t>& batch : batches) {
+        WalkFileBatch(batch.data(), batch.size(), [&](const uint8_t* p, size_t avail) {
+          decoder.Decode(p, avail, &record);
+          buffer.SetSize(0);
+          if (record.Serialize(&buffer)) checksum += buffer.Size();
+          ++records;
+          return true;
+        });
+      }
+    }
+    return records;
+  };
+
+  run(2);  // warm-up: texts loaded, capacities reached
+  long allocationsBefore = g_allocations;
+  LARGE_INTEGER freq, t0, t1;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&t0);
+  long long records = run(60);
+  QueryPerformanceCounter(&t1);
+  long allocations = g_allocations - allocationsBefore;
+  double seconds = double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart);
+  printf("records: %lld in %.3f s\n", records, seconds);
+  printf("records/s: %.0f (goal 1000000)\n", double(records) / seconds);
+  printf("allocations per record: %.6f (goal 0)\n", double(allocations) / double(records));
+  printf("bytes serialised: %lu\n", (unsigned long)checksum);
+  return 0;
+}
