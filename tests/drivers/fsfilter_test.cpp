@@ -4,6 +4,7 @@
 #include <fltuser.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -322,9 +323,9 @@ TEST_F(FsFilterDriver, MasksSelectRecordsWhileFilteringIsOn) {
 TEST_F(FsFilterDriver, MalformedFeedIsRefusedWhole) {
   ASSERT_EQ(Send(FS_CMD_START), S_OK);
   Bytes good = Frames(0, {MakeRecord(1, FS_MAJOR_READ)});
-  auto withFrame = [&](uint32_t size, uint32_t queue, size_t bytes) {
+  auto withFrame = [&](uint32_t size, uint32_t queue, size_t bytes, uint32_t repeat = 0) {
     Bytes frames = good;
-    StandinFrameHeader header{size, queue};
+    StandinFrameHeader header{size, queue, repeat};
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(&header);
     frames.insert(frames.end(), raw, raw + sizeof header);
     frames.resize(frames.size() + bytes, 0);
@@ -342,6 +343,7 @@ TEST_F(FsFilterDriver, MalformedFeedIsRefusedWhole) {
       {"empty record", withFrame(0, 0, 0)},
       {"record larger than any fetch", withFrame(STANDIN_MAX_RECORD_BYTES + 1, 0, STANDIN_MAX_RECORD_BYTES + 1)},
       {"unknown queue", withFrame(80, 1, 80)},
+      {"copies beyond what a queue takes at once", withFrame(1020, 0, 1020, STANDIN_MAX_REPEAT_BYTES / 1024)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -351,6 +353,31 @@ TEST_F(FsFilterDriver, MalformedFeedIsRefusedWhole) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(feed_->Status().queues[0].records, 0u) << "nothing of a refused feed is queued";
   }
+}
+
+TEST_F(FsFilterDriver, RepeatedFrameQueuesCopiesWithRisingSequences) {
+  ASSERT_EQ(Send(FS_CMD_START), S_OK);
+  Bytes record = MakeRecord(41, FS_MAJOR_WRITE, false, 0, 0, 100, 20);
+  Bytes frames;
+  size_t used = 0;
+  frames.resize(sizeof(StandinFrameHeader) * 2 + record.size() * 2);
+  StandinAppendRepeatedFrame(frames.data(), frames.size(), &used, 0, record.data(), static_cast<uint32_t>(record.size()), 3);
+  StandinAppendFrame(frames.data(), frames.size(), &used, 0, record.data(), static_cast<uint32_t>(record.size()));
+  StandinFeedReply reply;
+  ASSERT_TRUE(feed_->Send(frames, &reply));
+  EXPECT_EQ(reply.queued, 5u);
+  Bytes batch;
+  ASSERT_EQ(Fetch(batch), S_OK);
+  EXPECT_EQ(Sequences(batch), (std::vector<uint64_t>{41, 42, 43, 44, 41}));
+  ASSERT_EQ(batch.size(), record.size() * 5);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(std::equal(record.begin() + 8, record.end(), batch.begin() + i * record.size() + 8))
+        << "copy " << i << " differs beyond its sequence";
+  }
+
+  ASSERT_EQ(Send(FS_CMD_FILTER, 1), S_OK);
+  ASSERT_TRUE(feed_->Send(frames, &reply));
+  EXPECT_EQ(reply.filtered, 5u) << "copies share the record's verdict";
 }
 
 TEST_F(FsFilterDriver, FullQueueTakesAPrefixAndTheRestCanBeResent) {

@@ -47,15 +47,24 @@ static uint32_t RingAdvance(const StandinQueue* queue, uint32_t at, uint32_t byt
   return next >= queue->capacity ? next - queue->capacity : next;
 }
 
-BOOLEAN StandinQueuePush(StandinQueue* queue, const void* record, uint32_t size) {
-  uint32_t need = sizeof(uint32_t) + size;
-  uint32_t tail;
+BOOLEAN StandinQueuePush(StandinQueue* queue, const void* record, uint32_t size, uint32_t repeat) {
+  uint64_t need = ((uint64_t)repeat + 1) * (sizeof(uint32_t) + size);
+  uint64_t sequence = 0;
+  uint32_t i;
   if (need > queue->capacity - queue->used) return FALSE;
-  tail = RingAdvance(queue, queue->head, queue->used);
-  RingWrite(queue, tail, &size, sizeof size);
-  RingWrite(queue, RingAdvance(queue, tail, sizeof size), record, size);
-  queue->used += need;
-  queue->records++;
+  if (size >= sizeof sequence) RtlCopyMemory(&sequence, record, sizeof sequence);
+  for (i = 0; i <= repeat; ++i) {
+    uint32_t tail = RingAdvance(queue, queue->head, queue->used);
+    uint32_t body = RingAdvance(queue, tail, sizeof size);
+    RingWrite(queue, tail, &size, sizeof size);
+    RingWrite(queue, body, record, size);
+    if (i && size >= sizeof sequence) {
+      uint64_t copy = sequence + i;
+      RingWrite(queue, body, &copy, sizeof copy);
+    }
+    queue->used += sizeof size + size;
+    queue->records++;
+  }
   return TRUE;
 }
 
@@ -155,7 +164,8 @@ NTSTATUS StandinFeed(const unsigned char* input, uint32_t inputBytes, uint32_t q
     if (inputBytes - at < sizeof header) return STATUS_INVALID_PARAMETER;
     RtlCopyMemory(&header, input + at, sizeof header);
     if (header.size == 0 || header.size > STANDIN_MAX_RECORD_BYTES || header.queue >= queueCount ||
-        header.size > inputBytes - at - sizeof header) {
+        header.size > inputBytes - at - sizeof header ||
+        ((uint64_t)header.repeat + 1) * (sizeof(uint32_t) + header.size) > STANDIN_MAX_REPEAT_BYTES) {
       return STATUS_INVALID_PARAMETER;
     }
     at += sizeof header + header.size;
@@ -163,11 +173,11 @@ NTSTATUS StandinFeed(const unsigned char* input, uint32_t inputBytes, uint32_t q
   for (at = 0; at < inputBytes; at += sizeof header + header.size) {
     StandinVerdict verdict;
     RtlCopyMemory(&header, input + at, sizeof header);
-    verdict = take(context, header.queue, input + at + sizeof header, header.size);
+    verdict = take(context, header.queue, input + at + sizeof header, header.size, header.repeat);
     if (verdict == STANDIN_FULL) break;
-    if (verdict == STANDIN_QUEUED) reply->queued++;
-    else if (verdict == STANDIN_FILTERED) reply->filtered++;
-    else reply->idle++;
+    if (verdict == STANDIN_QUEUED) reply->queued += header.repeat + 1;
+    else if (verdict == STANDIN_FILTERED) reply->filtered += header.repeat + 1;
+    else reply->idle += header.repeat + 1;
   }
   reply->consumed = at;
   return STATUS_SUCCESS;

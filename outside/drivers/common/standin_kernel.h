@@ -21,8 +21,9 @@ typedef struct StandinQueue {
 NTSTATUS StandinQueueInit(StandinQueue* queue, uint32_t capacity);
 void StandinQueueFree(StandinQueue* queue);
 void StandinQueueClear(StandinQueue* queue);
-/* FALSE when the record does not fit the room left. */
-BOOLEAN StandinQueuePush(StandinQueue* queue, const void* record, uint32_t size);
+/* Queues the record and `repeat` copies of it, each copy's 64-bit sequence at byte 0 one
+ * higher than the one before. FALSE, and nothing queued, when they do not all fit. */
+BOOLEAN StandinQueuePush(StandinQueue* queue, const void* record, uint32_t size, uint32_t repeat);
 /* Moves whole records into `out` while the next one fits; returns the bytes written.
  * `*headTooLarge` is set when records remain but the first of them does not fit at all. */
 uint32_t StandinQueuePop(StandinQueue* queue, void* out, uint32_t capacity, BOOLEAN* headTooLarge);
@@ -64,8 +65,9 @@ typedef enum StandinVerdict {
   STANDIN_FULL,
 } StandinVerdict;
 
+/* Decides on one frame: the record and its copies share one verdict. */
 typedef StandinVerdict (*StandinFeedRecord)(void* context, uint32_t queue, const unsigned char* record,
-                                            uint32_t size);
+                                            uint32_t size, uint32_t repeat);
 
 /* Checks every frame first (a malformed input queues nothing), then hands them to `take`
  * in order until one finds its queue full. */

@@ -9,6 +9,7 @@
 #define PORT_DEVICE L"VyrFileMonitorPort"
 #define FEED_DEVICE L"VyrFileMonFeed"
 #define QUEUE_BYTES (4u << 20)
+_Static_assert(QUEUE_BYTES >= STANDIN_MAX_REPEAT_BYTES, "a repeated frame must fit an empty queue");
 #define FILE_OPERATION_BASE 17u
 
 typedef struct FsState {
@@ -60,7 +61,8 @@ static NTSTATUS PortMessage(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
   return status;
 }
 
-static StandinVerdict TakeRecord(void* context, uint32_t queue, const unsigned char* record, uint32_t size) {
+static StandinVerdict TakeRecord(void* context, uint32_t queue, const unsigned char* record, uint32_t size,
+                                 uint32_t repeat) {
   FsState* state = (FsState*)context;
   (void)queue;
   if (!state->capturing) return STANDIN_IDLE;
@@ -72,7 +74,7 @@ static StandinVerdict TakeRecord(void* context, uint32_t queue, const unsigned c
       return STANDIN_FILTERED;
     }
   }
-  return StandinQueuePush(&state->queue, record, size) ? STANDIN_QUEUED : STANDIN_FULL;
+  return StandinQueuePush(&state->queue, record, size, repeat) ? STANDIN_QUEUED : STANDIN_FULL;
 }
 
 static NTSTATUS FeedControl(PIO_STACK_LOCATION stack, unsigned char* buffer, ULONG_PTR* information) {

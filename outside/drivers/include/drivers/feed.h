@@ -14,8 +14,9 @@
 
 /* Input: frames back to back. Output: StandinFeedReply. The input is refused whole
  * (ERROR_INVALID_PARAMETER) when a frame is cut short, empty, larger than
- * STANDIN_MAX_RECORD_BYTES or names an unknown queue. Frames are then taken in order until a
- * queue is full: the reply's `consumed` says where the caller resends from. */
+ * STANDIN_MAX_RECORD_BYTES, repeated beyond STANDIN_MAX_REPEAT_BYTES or names an unknown
+ * queue. Frames are then taken whole, in order, until a queue is full: the reply's `consumed`
+ * says where the caller resends from. */
 #define IOCTL_STANDIN_FEED STANDIN_CTL_CODE(0xA00)
 /* No input. Output: StandinLogHeader, then the entries held, oldest first, as many as fit. */
 #define IOCTL_STANDIN_READ_LOG STANDIN_CTL_CODE(0xA01)
@@ -29,6 +30,8 @@
 /* The log keeps the most recent commands. */
 #define STANDIN_LOG_ENTRIES 1024u
 #define STANDIN_MAX_QUEUES 3u
+/* A repeated frame is queued whole, so all its copies must fit an empty queue. */
+#define STANDIN_MAX_REPEAT_BYTES (1u << 20)
 
 /* DriverEntry fails while this REG_DWORD under the service's key is above 0, counting it down:
  * lets a caller's load retries be exercised. */
@@ -36,14 +39,16 @@
 
 #pragma pack(push, 1)
 typedef struct StandinFrameHeader {
-  uint32_t size;  /* bytes of the raw record that follows, queued exactly as given */
-  uint32_t queue; /* 0 for the file-system stand-in; process 0, image 1, registry 2 */
+  uint32_t size;   /* bytes of the raw record that follows, queued exactly as given */
+  uint32_t queue;  /* 0 for the file-system stand-in; process 0, image 1, registry 2 */
+  uint32_t repeat; /* copies queued after it, each with the 64-bit sequence at byte 0 one
+                      higher: many records per feed call for little input */
 } StandinFrameHeader;
 #pragma pack(pop)
 
 typedef struct StandinFeedReply {
   uint32_t consumed; /* input bytes taken; less than the input when a queue filled up */
-  uint32_t queued;   /* records now waiting in the queues */
+  uint32_t queued;   /* records added to the queues, copies included */
   uint32_t filtered; /* records dropped by the per-process masks while filtering is on */
   uint32_t idle;     /* records dropped because capturing is off */
 } StandinFeedReply;
@@ -78,16 +83,22 @@ typedef struct StandinStatus {
 } StandinStatus;
 
 /* Appends one frame to a feed buffer. Returns 0 when it does not fit (nothing written). */
-static inline int StandinAppendFrame(void* buffer, size_t capacity, size_t* used, uint32_t queue,
-                                     const void* record, uint32_t size) {
+static inline int StandinAppendRepeatedFrame(void* buffer, size_t capacity, size_t* used, uint32_t queue,
+                                             const void* record, uint32_t size, uint32_t repeat) {
   StandinFrameHeader header;
   if (*used > capacity || capacity - *used < sizeof header + (size_t)size) return 0;
   header.size = size;
   header.queue = queue;
+  header.repeat = repeat;
   __builtin_memcpy((char*)buffer + *used, &header, sizeof header);
   if (size) __builtin_memcpy((char*)buffer + *used + sizeof header, record, size);
   *used += sizeof header + size;
   return 1;
+}
+
+static inline int StandinAppendFrame(void* buffer, size_t capacity, size_t* used, uint32_t queue,
+                                     const void* record, uint32_t size) {
+  return StandinAppendRepeatedFrame(buffer, capacity, used, queue, record, size, 0);
 }
 
 #endif

@@ -1,4 +1,5 @@
-// Test-side access to the stand-in drivers: their services and their feed devices.
+// Access to the stand-in drivers from user mode: their services and their feed devices. For
+// tests, benchmarks and the demo feed.
 #pragma once
 
 #include <windows.h>
