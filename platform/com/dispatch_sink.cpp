@@ -74,7 +74,13 @@ STDMETHODIMP CDispatchSink::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISP
   }
   if (SUCCEEDED(hr)) {
     if (result) VariantInit(result);
-    if (entry->handler) entry->handler(args.data());
+    // An exception must not unwind into the caller's frames: the event source is COM code,
+    // often on its own worker thread.
+    try {
+      if (entry->handler) entry->handler(args.data());
+    } catch (...) {
+      hr = DISP_E_EXCEPTION;
+    }
   }
   for (UINT i = 0; i < converted; ++i) VariantClear(&args[i]);
   return hr;

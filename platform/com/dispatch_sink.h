@@ -13,7 +13,8 @@
 // example); the table is fixed at construction and read without a lock.
 class CDispatchSink : public IDispatch {
  public:
-  // args[i] is argument i in declaration order, already of the type the entry names.
+  // args[i] is argument i in declaration order, already of the type the entry names. An
+  // exception out of a handler is answered with DISP_E_EXCEPTION.
   using Handler = std::function<void(const VARIANT* args)>;
   struct Entry {
     DISPID id;

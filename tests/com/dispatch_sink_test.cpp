@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "com_ptr.h"
@@ -99,6 +100,12 @@ TEST(DispatchSink, RefusedCallsDoNotReachTheHandler) {
     }
   }
   EXPECT_EQ(call.calls, 0);
+}
+
+TEST(DispatchSink, HandlerExceptionStaysInsideTheSink) {
+  CComPtr<CDispatchSink> sink;
+  sink.Attach(CDispatchSink::Create(kEvents, {{1, {}, [](const VARIANT*) { throw std::runtime_error("handler"); }}}));
+  EXPECT_EQ(InvokeNatural(sink, 1, {}), DISP_E_EXCEPTION);
 }
 
 TEST(DispatchSink, AnswersTheEventInterface) {

@@ -40,6 +40,7 @@ const struct EngineSlot kEngineSlots[] = {
     SLOT(IQznPropertySchema, get_PropertyCount, 10),
     SLOT(IQznPropertySchema, GetPropertyInfo, 11),
     SLOT(IQznPropertySchema, GetIndex, 12),
+    SLOT(IQznPropertySchema, get_Name, 13),
     SLOT(IQznRecordSet, GetCount, 7),
     SLOT(IQznRecordSet, GetFieldText, 10),
     SLOT(IQznRecordSet, GetFieldValue, 11),
