@@ -1,0 +1,6 @@
+#pragma once
+#define IDS_GREETING 101
+#define IDS_EMPTY_NEIGHBOUR 102
+#define IDS_FORMAT 103
+#define IDS_LAST_IN_BLOCK 111
+#define IDS_WIDE 4000
