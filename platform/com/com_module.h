@@ -1,5 +1,15 @@
 // In-process server support: the class table, class factories, self-registration and the four
-// DLL entry points.
+// DLL entry points. A server DLL (CMake: tarvik_com_server(target), resource 1 TYPELIB) says:
+//
+//   const CComClassEntry kClasses[] = {
+//       COM_CLASS_ENTRY(CMyObject, CLSID_MyObject, L"CMyObject Object", L"Vendor.MyObject.1",
+//                       L"Vendor.MyObject"),
+//   };
+//   const CComServerInfo kServer = {kClasses, 1, &LIBID_MyLib, &LIBID_MyLib, L"MyServer", L"MyServer.DLL"};
+//   TARVIK_COM_SERVER_EXPORTS(kServer)
+//
+// where CMyObject derives from CComObjectRootEx<CComMultiThreadModel> and its interfaces
+// (IDispatchImpl<IMy, &IID_IMy> for a dual one) and lists them in BEGIN_COM_MAP/END_COM_MAP.
 #pragma once
 
 #include <windows.h>
