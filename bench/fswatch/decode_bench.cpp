@@ -10,6 +10,7 @@
 
 #include "file_record_builder.h"
 #include "file_record_decoder.h"
+#include "test_records.h"
 
 extern "C" {
 void* __real_malloc(size_t);
@@ -91,7 +92,7 @@ int main() {
   std::vector<std::vector<uint8_t>> batches = MakeBatches(64);
   CFileRecordDecoder decoder;
   decoder.RefreshDrives();
-  CFileActivityRecord record;
+  TEST_RECORD(CFileActivityRecord, record);
   CByteBuffer buffer(1024);
   buffer.SetSize(4096);
   size_t checksum = 0;

@@ -101,3 +101,21 @@ uint32_t CRegistryActivityRecord::GetFieldTable(const QZN_LOG_FIELD** ppTable) c
   *ppTable = kRegistryFields;
   return kFieldCount;
 }
+
+CComObject<CFileActivityRecord>* CFileActivityRecord::CreateInstance() {
+  CComObject<CFileActivityRecord>* p = nullptr;
+  if (FAILED(CComObject<CFileActivityRecord>::CreateInstance(&p))) return nullptr;
+  return p;
+}
+
+CComObject<CProcessActivityRecord>* CProcessActivityRecord::CreateInstance() {
+  CComObject<CProcessActivityRecord>* p = nullptr;
+  if (FAILED(CComObject<CProcessActivityRecord>::CreateInstance(&p))) return nullptr;
+  return p;
+}
+
+CComObject<CRegistryActivityRecord>* CRegistryActivityRecord::CreateInstance() {
+  CComObject<CRegistryActivityRecord>* p = nullptr;
+  if (FAILED(CComObject<CRegistryActivityRecord>::CreateInstance(&p))) return nullptr;
+  return p;
+}

@@ -1,11 +1,19 @@
 // The three record classes and their field tables.
 #pragma once
 
+#include "com_object.h"
 #include "log_recorder.h"
 
 // File-system event.
-class CFileActivityRecord : public CLogRecorderBase {
+class CFileActivityRecord : public CLogRecorderBase, public CComObjectRootEx<CComMultiThreadModel> {
  public:
+  BEGIN_COM_MAP(CFileActivityRecord)
+  COM_INTERFACE_ENTRY(IQznMiscEventRecordObject)
+  COM_INTERFACE_ENTRY(IDispatch)
+  END_COM_MAP()
+
+  // A new record with one reference, or null.
+  static CComObject<CFileActivityRecord>* CreateInstance();
   enum : int32_t {
     kMemberFlags = kMemberFirstExtra, kMemberDesiredAccess, kMemberCreateOptions,
     kMemberFileAttributes, kMemberShareAccess, kMemberLength, kMemberByteOffset,
@@ -32,8 +40,15 @@ class CFileActivityRecord : public CLogRecorderBase {
 };
 
 // Process, thread and image event.
-class CProcessActivityRecord : public CLogRecorderBase {
+class CProcessActivityRecord : public CLogRecorderBase, public CComObjectRootEx<CComMultiThreadModel> {
  public:
+  BEGIN_COM_MAP(CProcessActivityRecord)
+  COM_INTERFACE_ENTRY(IQznMiscEventRecordObject)
+  COM_INTERFACE_ENTRY(IDispatch)
+  END_COM_MAP()
+
+  // A new record with one reference, or null.
+  static CComObject<CProcessActivityRecord>* CreateInstance();
   enum : int32_t { kMemberThredPraentID = kMemberFirstExtra };
   static constexpr uint32_t kFieldCount = 9;
 
@@ -48,8 +63,15 @@ class CProcessActivityRecord : public CLogRecorderBase {
 };
 
 // Registry event.
-class CRegistryActivityRecord : public CLogRecorderBase {
+class CRegistryActivityRecord : public CLogRecorderBase, public CComObjectRootEx<CComMultiThreadModel> {
  public:
+  BEGIN_COM_MAP(CRegistryActivityRecord)
+  COM_INTERFACE_ENTRY(IQznMiscEventRecordObject)
+  COM_INTERFACE_ENTRY(IDispatch)
+  END_COM_MAP()
+
+  // A new record with one reference, or null.
+  static CComObject<CRegistryActivityRecord>* CreateInstance();
   static constexpr uint32_t kFieldCount = 8;
 
   uint32_t GetFieldTable(const QZN_LOG_FIELD** ppTable) const override;

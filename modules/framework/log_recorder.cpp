@@ -140,3 +140,58 @@ const void* CLogRecorderBase::MemberAddress(int32_t nMember) const {
     default: return nullptr;
   }
 }
+
+namespace {
+HRESULT CopyOut(const std::wstring& text, BSTR* pVal) {
+  if (!pVal) return E_POINTER;
+  *pVal = SysAllocStringLen(text.data(), UINT(text.size()));
+  return *pVal ? S_OK : E_OUTOFMEMORY;
+}
+template <typename T, typename V>
+HRESULT NumberOut(const V& value, T* pVal) {
+  if (!pVal) return E_POINTER;
+  *pVal = T(value);
+  return S_OK;
+}
+}  // namespace
+
+STDMETHODIMP CLogRecorderBase::get_Sequence(hyper* pVal) { return NumberOut(m_nSequence, pVal); }
+STDMETHODIMP CLogRecorderBase::put_Sequence(hyper newVal) {
+  m_nSequence = newVal;
+  return S_OK;
+}
+STDMETHODIMP CLogRecorderBase::get_Time(BSTR* pVal) { return CopyOut(m_strTime, pVal); }
+STDMETHODIMP CLogRecorderBase::put_Time(BSTR newVal) {
+  m_strTime = newVal ? newVal : L"";
+  return S_OK;
+}
+STDMETHODIMP CLogRecorderBase::get_PID(ULONG* pVal) { return NumberOut(m_nPID, pVal); }
+STDMETHODIMP CLogRecorderBase::put_PID(ULONG newVal) {
+  m_nPID = newVal;
+  return S_OK;
+}
+STDMETHODIMP CLogRecorderBase::get_Operation(ULONG* pVal) { return NumberOut(m_nOperation, pVal); }
+STDMETHODIMP CLogRecorderBase::put_Operation(ULONG newVal) {
+  m_nOperation = newVal;
+  return S_OK;
+}
+STDMETHODIMP CLogRecorderBase::get_Path(BSTR* pVal) { return CopyOut(m_strPath, pVal); }
+STDMETHODIMP CLogRecorderBase::put_Path(BSTR newVal) {
+  m_strPath = newVal ? newVal : L"";
+  return S_OK;
+}
+STDMETHODIMP CLogRecorderBase::get_Result(ULONG* pVal) { return NumberOut(m_nResult, pVal); }
+STDMETHODIMP CLogRecorderBase::put_Result(ULONG newVal) {
+  m_nResult = newVal;
+  return S_OK;
+}
+STDMETHODIMP CLogRecorderBase::get_Summary(BSTR* pVal) { return CopyOut(m_strSummary, pVal); }
+STDMETHODIMP CLogRecorderBase::put_Summary(BSTR newVal) {
+  m_strSummary = newVal ? newVal : L"";
+  return S_OK;
+}
+STDMETHODIMP CLogRecorderBase::get_Severity(ULONG* pVal) { return NumberOut(m_nSeverity, pVal); }
+STDMETHODIMP CLogRecorderBase::put_Severity(ULONG newVal) {
+  m_nSeverity = newVal;
+  return S_OK;
+}

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "byte_buffer.h"
+#include "com_dispatch.h"
+#include "qzn_modules.h"
 
 // Field data types (VARTYPE numbers) that the field tables use.
 enum : uint32_t {
@@ -47,10 +49,28 @@ enum : int32_t {
 // Largest serialised record: field offsets are 16-bit.
 constexpr size_t kMaxSerializedRecord = 0xFFFF;
 
-// Abstract base of every record class. A record object is used by one thread at a time.
-class CLogRecorderBase {
+// Abstract base of every record class, with the record's properties. A record object is used
+// by one thread at a time; its setters and getters take no lock.
+class CLogRecorderBase : public IDispatchImpl<IQznMiscEventRecordObject, &IID_IQznMiscEventRecordObject> {
  public:
   virtual ~CLogRecorderBase() = default;
+
+  STDMETHODIMP get_Sequence(hyper* pVal) override;
+  STDMETHODIMP put_Sequence(hyper newVal) override;
+  STDMETHODIMP get_Time(BSTR* pVal) override;
+  STDMETHODIMP put_Time(BSTR newVal) override;
+  STDMETHODIMP get_PID(ULONG* pVal) override;
+  STDMETHODIMP put_PID(ULONG newVal) override;
+  STDMETHODIMP get_Operation(ULONG* pVal) override;
+  STDMETHODIMP put_Operation(ULONG newVal) override;
+  STDMETHODIMP get_Path(BSTR* pVal) override;
+  STDMETHODIMP put_Path(BSTR newVal) override;
+  STDMETHODIMP get_Result(ULONG* pVal) override;
+  STDMETHODIMP put_Result(ULONG newVal) override;
+  STDMETHODIMP get_Summary(BSTR* pVal) override;
+  STDMETHODIMP put_Summary(BSTR newVal) override;
+  STDMETHODIMP get_Severity(ULONG* pVal) override;
+  STDMETHODIMP put_Severity(ULONG newVal) override;
 
   // Writes the record into pBuffer, which the caller has emptied. Returns false when the
   // record could not be written whole (no memory, or longer than 16-bit offsets reach): such a

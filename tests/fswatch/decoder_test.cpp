@@ -8,6 +8,7 @@
 #include "file_record_builder.h"
 #include "file_record_decoder.h"
 #include "operation_codes.h"
+#include "test_records.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ DWORD WINAPI FakeQuery(LPCWSTR drive, LPWSTR out, DWORD cap) {
 
 struct Decoded {
   uint32_t op;
-  CFileActivityRecord rec;
+  CComPtr<CComObject<CFileActivityRecord>> rec = MakeRecord<CFileActivityRecord>();
 };
 
 Decoded DecodeOne(const FileRecordSpec& spec) {
@@ -38,8 +39,8 @@ Decoded DecodeOne(const FileRecordSpec& spec) {
   CFileRecordDecoder decoder(&FakeQuery);
   Decoded d;
   EXPECT_EQ(FileRecordFits(batch.data(), batch.size()), batch.size());
-  d.op = decoder.Decode(batch.data(), batch.size(), &d.rec);
-  EXPECT_EQ(d.op, d.rec.m_nOperation);
+  d.op = decoder.Decode(batch.data(), batch.size(), d.rec);
+  EXPECT_EQ(d.op, d.rec->m_nOperation);
   return d;
 }
 
@@ -80,15 +81,15 @@ TEST(FileRecordDecode, OperationSeverityAndSummaryTable) {
     s.path = L"\\Device\\HarddiskVolume1\\data\\a.txt";
     Decoded d = DecodeOne(s);
     EXPECT_EQ(d.op, c.op);
-    EXPECT_EQ(d.rec.m_nSeverity, c.severity);
+    EXPECT_EQ(d.rec->m_nSeverity, c.severity);
     std::wstring start = c.summaryStart;
     if (start.empty()) {
-      EXPECT_EQ(d.rec.m_strSummary, L"");
+      EXPECT_EQ(d.rec->m_strSummary, L"");
     } else {
-      EXPECT_EQ(d.rec.m_strSummary.compare(0, start.size(), start), 0) << "summary: " << testing::PrintToString(d.rec.m_strSummary);
+      EXPECT_EQ(d.rec->m_strSummary.compare(0, start.size(), start), 0) << "summary: " << testing::PrintToString(d.rec->m_strSummary);
     }
-    EXPECT_EQ(d.rec.m_strPath, L"C:\\data\\a.txt");
-    EXPECT_EQ(d.rec.m_nInformation, c.info);
+    EXPECT_EQ(d.rec->m_strPath, L"C:\\data\\a.txt");
+    EXPECT_EQ(d.rec->m_nInformation, c.info);
   }
 }
 
@@ -102,17 +103,17 @@ TEST(FileRecordDecode, CommonFields) {
   s.nStatus = 0xC0000034;  // negative: a failure
   s.path = L"\\Device\\HarddiskVolume2\\x";
   Decoded d = DecodeOne(s);
-  EXPECT_EQ(d.rec.m_nSequence, 0x123456789ALL);
-  EXPECT_EQ(d.rec.m_nPID, 4321u);
-  EXPECT_EQ(d.rec.m_nFlags, 0x44u);
-  EXPECT_EQ(d.rec.m_strTime, L"09:05:03.007");
-  EXPECT_EQ(d.rec.m_nStatus, 0xC0000034u);
-  EXPECT_EQ(d.rec.m_nResult, 1u);
+  EXPECT_EQ(d.rec->m_nSequence, 0x123456789ALL);
+  EXPECT_EQ(d.rec->m_nPID, 4321u);
+  EXPECT_EQ(d.rec->m_nFlags, 0x44u);
+  EXPECT_EQ(d.rec->m_strTime, L"09:05:03.007");
+  EXPECT_EQ(d.rec->m_nStatus, 0xC0000034u);
+  EXPECT_EQ(d.rec->m_nResult, 1u);
   // No drive has that device: kept as it is.
-  EXPECT_EQ(d.rec.m_strPath, L"\\Device\\HarddiskVolume2\\x");
+  EXPECT_EQ(d.rec->m_strPath, L"\\Device\\HarddiskVolume2\\x");
 
   s.nStatus = 0x103;  // pending: positive, a success
-  EXPECT_EQ(DecodeOne(s).rec.m_nResult, 0u);
+  EXPECT_EQ(DecodeOne(s).rec->m_nResult, 0u);
 }
 
 TEST(FileRecordDecode, CreateFieldsAndSummary) {
@@ -125,11 +126,11 @@ TEST(FileRecordDecode, CreateFieldsAndSummary) {
   s.nParam[3] = 0x5;                       // Read, Delete
   s.path = L"\\Device\\HarddiskVolume1\\f";
   Decoded d = DecodeOne(s);
-  EXPECT_EQ(d.rec.m_nDesiredAccess, 0x80000000u);
-  EXPECT_EQ(d.rec.m_nCreateOptions, s.nParam[1]);
-  EXPECT_EQ(d.rec.m_nFileAttributes, 0x22u);
-  EXPECT_EQ(d.rec.m_nShareAccess, 5u);
-  EXPECT_EQ(d.rec.m_strSummary,
+  EXPECT_EQ(d.rec->m_nDesiredAccess, 0x80000000u);
+  EXPECT_EQ(d.rec->m_nCreateOptions, s.nParam[1]);
+  EXPECT_EQ(d.rec->m_nFileAttributes, 0x22u);
+  EXPECT_EQ(d.rec->m_nShareAccess, 5u);
+  EXPECT_EQ(d.rec->m_strSummary,
             L"Desired Access:Generic Read; \r\n Disposition:Open;\r\n Options:Non Directory File, Delete No Close;"
             L"\r\n Attributes:Hidden, Archive;\r\n Share Access:Read, Delete ");
 }
@@ -142,16 +143,16 @@ TEST(FileRecordDecode, ReadAndWriteSummaries) {
   s.nParam[3] = 0x00000001;  // offset 4 GiB + 16
   s.nIrpFlags = 0x10 | 0x4;
   Decoded r = DecodeOne(s);
-  EXPECT_EQ(r.rec.m_nLength, 4096u);
-  EXPECT_EQ(r.rec.m_nByteOffset, 0x100000010LL);
-  EXPECT_EQ(r.rec.m_strSummary, L"Offset: 4294967312,\r\n Length: 4096,\r\n I/O Flags:Buffered I/O, Synchronous I/O");
+  EXPECT_EQ(r.rec->m_nLength, 4096u);
+  EXPECT_EQ(r.rec->m_nByteOffset, 0x100000010LL);
+  EXPECT_EQ(r.rec->m_strSummary, L"Offset: 4294967312,\r\n Length: 4096,\r\n I/O Flags:Buffered I/O, Synchronous I/O");
 
   s.nMajor = kIrpWrite;
   s.nParam[3] = 0xFFFFFFFF;
   s.nParam[2] = 0xFFFFFFFE;  // offset -2
   Decoded w = DecodeOne(s);
-  EXPECT_EQ(w.rec.m_nByteOffset, -2);
-  EXPECT_EQ(w.rec.m_strSummary, L"Offset: -2,\r\n Length: 4096");
+  EXPECT_EQ(w.rec->m_nByteOffset, -2);
+  EXPECT_EQ(w.rec->m_strSummary, L"Offset: -2,\r\n Length: 4096");
 }
 
 TEST(FileRecordDecode, RenameGeometry) {
@@ -163,10 +164,10 @@ TEST(FileRecordDecode, RenameGeometry) {
   s.newName = L"\\??\\C:\\new\\Name.txt";
   Decoded d = DecodeOne(s);
   EXPECT_EQ(d.op, uint32_t(kOpRenameFile));
-  EXPECT_EQ(d.rec.m_strPath, L"C:\\old\\name.txt");
+  EXPECT_EQ(d.rec->m_strPath, L"C:\\old\\name.txt");
   // The new name goes into the summary exactly as the driver gave it, not into the field.
-  EXPECT_EQ(d.rec.m_strSummary, L"New Name: \\??\\C:\\new\\Name.txt");
-  EXPECT_EQ(d.rec.m_strNewName, L"");
+  EXPECT_EQ(d.rec->m_strSummary, L"New Name: \\??\\C:\\new\\Name.txt");
+  EXPECT_EQ(d.rec->m_strNewName, L"");
 }
 
 // Renames whose block length cannot fit the record: no read past it, an empty new name.
@@ -184,7 +185,7 @@ TEST(FileRecordDecode, ImpossibleRenameLengthsGiveAnEmptyNewName) {
     // Only the record's own bytes are readable: anything after them is out of bounds.
     std::vector<uint8_t> exact(batch.begin(), batch.end() - 4);
     CFileRecordDecoder decoder(&FakeQuery);
-    CFileActivityRecord rec;
+    TEST_RECORD(CFileActivityRecord, rec);
     ASSERT_NE(FileRecordFits(exact.data(), exact.size()), 0u);
     decoder.Decode(exact.data(), exact.size(), &rec);
     EXPECT_EQ(rec.m_strSummary, L"New Name: ");
@@ -197,14 +198,14 @@ TEST(FileRecordDecode, PathIsCutAtTheFirstZeroAndOddLengthsAreSafe) {
   s.nMajor = kIrpClose;
   s.path = std::wstring(L"C:\\a\0junk", 9);
   Decoded d = DecodeOne(s);
-  EXPECT_EQ(d.rec.m_strPath, L"C:\\a");
+  EXPECT_EQ(d.rec->m_strPath, L"C:\\a");
 
   // A batch of exactly 72 bytes: one record with no data and an empty path.
   std::vector<uint8_t> batch(72, 0);
   batch[12] = kIrpClose;
   ASSERT_EQ(FileRecordFits(batch.data(), batch.size()), 72u);
   CFileRecordDecoder decoder(&FakeQuery);
-  CFileActivityRecord rec;
+  TEST_RECORD(CFileActivityRecord, rec);
   rec.m_strPath = L"left over";
   decoder.Decode(batch.data(), batch.size(), &rec);
   EXPECT_EQ(rec.m_strPath, L"");
@@ -231,7 +232,7 @@ TEST(FileRecordDecode, SecondRecordCarriesNothingOfTheFirst) {
   other.nMajor = 9;  // unknown kind
   AppendFileRecord(&batch, other);
   CFileRecordDecoder decoder(&FakeQuery);
-  CFileActivityRecord rec;
+  TEST_RECORD(CFileActivityRecord, rec);
   std::vector<uint32_t> ops;
   WalkFileBatch(batch.data(), batch.size(), [&](const uint8_t* p, size_t avail) {
     ops.push_back(decoder.Decode(p, avail, &rec));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "activity_records.h"
 #include "operation_codes.h"
+#include "test_records.h"
 
 namespace {
 
@@ -96,19 +96,19 @@ void CheckGolden(const char* name, const Bytes& bytes) {
 }
 
 TEST(RecordSerialize, GoldenPayloads) {
-  CFileActivityRecord file;
+  TEST_RECORD(CFileActivityRecord, file);
   FillFile(file);
   CheckGolden("file.bin", Serialized(file));
-  CRegistryActivityRecord reg;
+  TEST_RECORD(CRegistryActivityRecord, reg);
   FillRegistry(reg);
   CheckGolden("registry.bin", Serialized(reg));
-  CProcessActivityRecord proc;
+  TEST_RECORD(CProcessActivityRecord, proc);
   FillProcess(proc);
   CheckGolden("process.bin", Serialized(proc));
 }
 
 TEST(RecordSerialize, FileLayoutByHand) {
-  CFileActivityRecord r;
+  TEST_RECORD(CFileActivityRecord, r);
   FillFile(r);
   Bytes b = Serialized(r);
   ASSERT_GE(b.size(), 36u);
@@ -128,9 +128,9 @@ TEST(RecordSerialize, FileLayoutByHand) {
 }
 
 TEST(RecordSerialize, OffsetTablesStartAfterThemselves) {
-  CFileActivityRecord file;
-  CRegistryActivityRecord reg;
-  CProcessActivityRecord proc;
+  TEST_RECORD(CFileActivityRecord, file);
+  TEST_RECORD(CRegistryActivityRecord, reg);
+  TEST_RECORD(CProcessActivityRecord, proc);
   struct Case { CLogRecorderBase* rec; uint16_t first; size_t size; } cases[] = {
       // Defaults: three empty texts of one zero byte each.
       {&file, 36, 36 + 8 + 1 + 4 + 4 + 1 + 4 + 1 + 6 * 4 + 8 + 2 * 4 + 1 + 4},
@@ -149,9 +149,9 @@ TEST(RecordSerialize, OffsetTablesStartAfterThemselves) {
 }
 
 TEST(RecordSerialize, FieldTables) {
-  CFileActivityRecord file;
-  CRegistryActivityRecord reg;
-  CProcessActivityRecord proc;
+  TEST_RECORD(CFileActivityRecord, file);
+  TEST_RECORD(CRegistryActivityRecord, reg);
+  TEST_RECORD(CProcessActivityRecord, proc);
   struct Case { CLogRecorderBase* rec; uint32_t rows; const wchar_t* tail[3]; } cases[] = {
       {&file, 18, {L"status", L"newname", L"severity"}},
       {&reg, 8, {L"result", L"summary", L"severity"}},
@@ -189,16 +189,16 @@ TEST(RecordSerialize, FieldTables) {
 }
 
 TEST(RecordSerialize, ResetBetweenRecordsLeavesNothingBehind) {
-  CFileActivityRecord r;
+  TEST_RECORD(CFileActivityRecord, r);
   FillFile(r);
   r.m_strNewName = L"D:\\x";
   r.m_nDesiredAccess = 5;
   r.Reset();
-  CFileActivityRecord fresh;
+  TEST_RECORD(CFileActivityRecord, fresh);
   EXPECT_EQ(Serialized(r), Serialized(fresh));
   EXPECT_EQ(r.m_nSeverity, kSeverityInformation);
 
-  CProcessActivityRecord p;
+  TEST_RECORD(CProcessActivityRecord, p);
   FillProcess(p);
   p.Reset();
   EXPECT_EQ(p.m_nThredPraentID, 0u);
@@ -212,7 +212,7 @@ TEST(RecordSerialize, TimeText) {
       // Values a damaged record may carry are shown as they are.
       {-1, 5, 3, 1000, L"-1:05:03.1000"}, {9, 5, 3, 7, L"09:05:03.007"},
   };
-  CRegistryActivityRecord r;
+  TEST_RECORD(CRegistryActivityRecord, r);
   for (const Case& c : cases) {
     const int16_t fields[8] = {1999, 1, 2, c.h, c.m, c.s, c.ms, 3};
     r.SetTimeText(fields);
@@ -221,7 +221,7 @@ TEST(RecordSerialize, TimeText) {
 }
 
 TEST(RecordSerialize, RecordsBeyondSixteenBitOffsetsAreRefused) {
-  CFileActivityRecord r;
+  TEST_RECORD(CFileActivityRecord, r);
   r.m_strSummary.assign(70000, L'x');
   CByteBuffer buf(1024);
   EXPECT_FALSE(r.Serialize(&buf));
@@ -237,7 +237,7 @@ TEST(RecordSerialize, FailedAllocationIsReported) {
   uint8_t window[40];
   CByteBuffer buf(window, sizeof window, 0);
   buf.SetSize(0);
-  CFileActivityRecord r;
+  TEST_RECORD(CFileActivityRecord, r);
   EXPECT_FALSE(r.Serialize(&buf));
 }
 
