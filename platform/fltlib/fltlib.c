@@ -73,16 +73,15 @@ HRESULT WINAPI FilterUnload(LPCWSTR lpFilterName) {
   return result;
 }
 
-/* The context and the options go nowhere: the stand-in drivers take every connection. */
+/* The options have no meaning here. */
 HRESULT WINAPI FilterConnectCommunicationPort(LPCWSTR lpPortName, DWORD dwOptions, LPCVOID lpContext,
                                               WORD wSizeOfContext, LPSECURITY_ATTRIBUTES lpSecurityAttributes,
                                               HANDLE* hPort) {
   WCHAR device[MAX_PATH];
   size_t length;
   HANDLE handle;
+  DWORD returned;
   (void)dwOptions;
-  (void)lpContext;
-  (void)wSizeOfContext;
   if (!hPort) return E_INVALIDARG;
   *hPort = INVALID_HANDLE_VALUE;
   if (!lpPortName || lpPortName[0] != L'\\' || !lpPortName[1]) return E_INVALIDARG;
@@ -93,6 +92,12 @@ HRESULT WINAPI FilterConnectCommunicationPort(LPCWSTR lpPortName, DWORD dwOption
   handle = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        lpSecurityAttributes, OPEN_EXISTING, 0, NULL);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
+  if (!DeviceIoControl(handle, IOCTL_FLT_PORT_CONNECT, (LPVOID)lpContext, lpContext ? wSizeOfContext : 0, NULL, 0,
+                       &returned, NULL)) {
+    HRESULT refused = LastError();
+    CloseHandle(handle);
+    return refused;
+  }
   *hPort = handle;
   return S_OK;
 }

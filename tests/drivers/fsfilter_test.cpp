@@ -129,6 +129,25 @@ TEST(FilterLibrary, LoadRefusedUntilCountRunsOut) {
   }
 }
 
+TEST(FilterLibrary, PortRefusesAsOftenAsToldAfterALoad) {
+  Service service(standin::FileSystemService());
+  ASSERT_TRUE(service.installed());
+  service.SetConnectionRefusals(2);
+  ASSERT_EQ(FilterLoad(FSFILTER_SERVICE_NAME), S_OK);
+  standin::Feed feed(FSFILTER_FEED_DEVICE);
+  EXPECT_TRUE(feed.open()) << "the feed device is never refused";
+  EXPECT_EQ(feed.Status().connectionRefusals, 2u);
+  HANDLE port;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(FilterConnectCommunicationPort(FSFILTER_PORT_NAME, 0, nullptr, 0, nullptr, &port),
+              HRESULT_FROM_WIN32(ERROR_CONNECTION_REFUSED));
+  }
+  EXPECT_EQ(feed.Status().connectionRefusals, 0u);
+  ASSERT_EQ(FilterConnectCommunicationPort(FSFILTER_PORT_NAME, 0, nullptr, 0, nullptr, &port), S_OK);
+  CloseHandle(port);
+  EXPECT_EQ(FilterUnload(FSFILTER_SERVICE_NAME), S_OK);
+}
+
 class FsFilterDriver : public testing::Test {
  protected:
   void SetUp() override {
@@ -207,6 +226,28 @@ TEST_F(FsFilterDriver, MalformedCommandsFail) {
   std::vector<StandinLogEntry> log = feed_->Log();
   ASSERT_EQ(log.size(), 1u) << "the unknown command is logged, the short one cannot be";
   EXPECT_EQ(log[0].command, 8u);
+}
+
+TEST_F(FsFilterDriver, CommandsToldToFailFailWithoutEffect) {
+  ASSERT_TRUE(feed_->FailCommand(FS_CMD_START, 2));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Send(FS_CMD_START), HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
+    EXPECT_EQ(feed_->Status().capturing, 0u);
+  }
+  EXPECT_EQ(Send(FS_CMD_START), S_OK);
+  EXPECT_EQ(feed_->Status().capturing, 1u);
+  EXPECT_EQ(feed_->Log().size(), 3u) << "failed commands are logged too";
+
+  FeedRecords({MakeRecord(1, FS_MAJOR_READ)});
+  ASSERT_TRUE(feed_->FailCommand(FS_CMD_FETCH, 1));
+  Bytes batch;
+  EXPECT_EQ(Fetch(batch), HRESULT_FROM_WIN32(ERROR_GEN_FAILURE));
+  EXPECT_EQ(Fetch(batch), S_OK);
+  EXPECT_EQ(Sequences(batch), (std::vector<uint64_t>{1})) << "a failed fetch takes nothing";
+
+  ASSERT_TRUE(feed_->FailCommand(FS_CMD_STOP, 5));
+  ASSERT_TRUE(feed_->FailCommand(FS_CMD_STOP, 0));
+  EXPECT_EQ(Send(FS_CMD_STOP), S_OK) << "a count of 0 lifts the failure";
 }
 
 TEST_F(FsFilterDriver, RecordsAreKeptOnlyWhileCapturing) {

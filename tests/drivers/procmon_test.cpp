@@ -189,6 +189,24 @@ TEST_F(ProcessDriver, MalformedControlsFail) {
   EXPECT_EQ(log[0].command, static_cast<uint32_t>(PROCMON_CTL_CODE(0x80E)));
 }
 
+TEST_F(ProcessDriver, ControlsToldToFailFailWithoutEffect) {
+  ASSERT_TRUE(Send(PROCMON_CONTROL, 27));
+  ASSERT_TRUE(feed_->FailCommand(PROCMON_CONTROL, 1));
+  SetLastError(0);
+  EXPECT_FALSE(Send(PROCMON_CONTROL, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  EXPECT_EQ(feed_->Status().capturing, 1u) << "a failed stop leaves the capture running";
+  EXPECT_EQ(feed_->Log().size(), 2u);
+
+  FeedFrames(Frames(PROCMON_QUEUE_IMAGE, {ImageRecord(1, 100)}));
+  ASSERT_TRUE(feed_->FailCommand(PROCMON_READ_IMAGE, 1));
+  Bytes drain;
+  EXPECT_FALSE(Read(PROCMON_QUEUE_IMAGE, drain));
+  EXPECT_EQ(standin::EventSignalled(PROCMON_IMAGE_EVENT), 1) << "the record is still waiting";
+  ASSERT_TRUE(Read(PROCMON_QUEUE_IMAGE, drain));
+  EXPECT_EQ(Sequences(PROCMON_QUEUE_IMAGE, drain), (std::vector<uint64_t>{1}));
+}
+
 TEST_F(ProcessDriver, EachQueueHandsOverItsOwnRecordsWhole) {
   ASSERT_TRUE(Send(PROCMON_CONTROL, 27));
   const std::vector<Bytes> kRecords[PROCMON_QUEUES] = {

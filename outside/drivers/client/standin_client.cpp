@@ -27,6 +27,7 @@ Service::Service(const Options& options) : name_(options.name) {
     if (service_) Stop();
   }
   SetRefusals(0);
+  SetConnectionRefusals(0);
 }
 
 Service::~Service() {
@@ -56,12 +57,16 @@ static std::wstring ServiceKey(const std::wstring& name) {
   return L"SYSTEM\\CurrentControlSet\\Services\\" + name;
 }
 
-void Service::SetRefusals(DWORD count) {
+static void SetServiceValue(const std::wstring& service, const wchar_t* name, DWORD value) {
   HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ServiceKey(name_).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  RegSetValueExW(key, STANDIN_REFUSE_LOADS_VALUE, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ServiceKey(service).c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
 }
+
+void Service::SetRefusals(DWORD count) { SetServiceValue(name_, STANDIN_REFUSE_LOADS_VALUE, count); }
+
+void Service::SetConnectionRefusals(DWORD count) { SetServiceValue(name_, STANDIN_REFUSE_CONNECTIONS_VALUE, count); }
 
 DWORD Service::Refusals() {
   DWORD value = 0, size = sizeof value;
@@ -114,6 +119,12 @@ StandinStatus Feed::Status() {
 bool Feed::Reset() {
   DWORD got = 0;
   return DeviceIoControl(handle_, IOCTL_STANDIN_RESET, nullptr, 0, nullptr, 0, &got, nullptr);
+}
+
+bool Feed::FailCommand(uint32_t command, uint32_t count) {
+  StandinFailCommand fail{command, count};
+  DWORD got = 0;
+  return DeviceIoControl(handle_, IOCTL_STANDIN_FAIL_COMMAND, &fail, sizeof fail, nullptr, 0, &got, nullptr);
 }
 
 void AddFrame(std::vector<uint8_t>& frames, uint32_t queue, const std::vector<uint8_t>& record) {

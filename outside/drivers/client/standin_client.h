@@ -32,8 +32,11 @@ class Service {
   DWORD Start();  // 0 or the start's error
   DWORD Stop();   // 0 or the stop's error; waits until stopped
   DWORD State();
+  // Loads the driver refuses next (counted down by each refusal).
   void SetRefusals(DWORD count);
   DWORD Refusals();
+  // Port connections refused after each load (file-system stand-in).
+  void SetConnectionRefusals(DWORD count);
 
  private:
   std::wstring name_;
@@ -58,6 +61,8 @@ class Feed {
   std::vector<StandinLogEntry> Log(uint32_t* total = nullptr);
   StandinStatus Status();
   bool Reset();
+  // The next `count` receptions of `command` fail.
+  bool FailCommand(uint32_t command, uint32_t count);
 
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;

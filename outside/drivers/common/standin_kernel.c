@@ -183,29 +183,57 @@ NTSTATUS StandinFeed(const unsigned char* input, uint32_t inputBytes, uint32_t q
   return STATUS_SUCCESS;
 }
 
-BOOLEAN StandinRefuseLoad(PUNICODE_STRING registryPath) {
+BOOLEAN StandinFailuresSet(StandinFailures* failures, uint32_t command, uint32_t count) {
+  StandinFailCommand* unused = NULL;
+  uint32_t i;
+  for (i = 0; i < STANDIN_MAX_FAILURES; ++i) {
+    StandinFailCommand* entry = &failures->entries[i];
+    if (entry->count && entry->command == command) {
+      entry->count = count;
+      return TRUE;
+    }
+    if (!entry->count && !unused) unused = entry;
+  }
+  if (!count) return TRUE;
+  if (!unused) return FALSE;
+  unused->command = command;
+  unused->count = count;
+  return TRUE;
+}
+
+BOOLEAN StandinFailuresTake(StandinFailures* failures, uint32_t command) {
+  uint32_t i;
+  for (i = 0; i < STANDIN_MAX_FAILURES; ++i) {
+    StandinFailCommand* entry = &failures->entries[i];
+    if (entry->count && entry->command == command) {
+      entry->count--;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+ULONG StandinReadServiceValue(PUNICODE_STRING registryPath, PCWSTR valueName, BOOLEAN countDown) {
   OBJECT_ATTRIBUTES attributes;
   UNICODE_STRING name;
   HANDLE key;
   UCHAR buffer[sizeof(KEY_VALUE_PARTIAL_INFORMATION) + sizeof(ULONG)];
   PKEY_VALUE_PARTIAL_INFORMATION value = (PKEY_VALUE_PARTIAL_INFORMATION)buffer;
-  ULONG length, remaining;
-  BOOLEAN refuse = FALSE;
+  ULONG length, result = 0;
 
   InitializeObjectAttributes(&attributes, registryPath, OBJ_CASE_INSENSITIVE | OBJ_KERNEL_HANDLE, NULL, NULL);
-  if (!NT_SUCCESS(ZwOpenKey(&key, KEY_QUERY_VALUE | KEY_SET_VALUE, &attributes))) return FALSE;
-  RtlInitUnicodeString(&name, STANDIN_REFUSE_LOADS_VALUE);
+  if (!NT_SUCCESS(ZwOpenKey(&key, KEY_QUERY_VALUE | KEY_SET_VALUE, &attributes))) return 0;
+  RtlInitUnicodeString(&name, valueName);
   if (NT_SUCCESS(ZwQueryValueKey(key, &name, KeyValuePartialInformation, value, sizeof buffer, &length)) &&
       value->Type == REG_DWORD && value->DataLength == sizeof(ULONG)) {
-    RtlCopyMemory(&remaining, value->Data, sizeof remaining);
-    if (remaining) {
-      remaining--;
-      refuse = TRUE;
+    RtlCopyMemory(&result, value->Data, sizeof result);
+    if (countDown && result) {
+      ULONG remaining = result - 1;
       ZwSetValueKey(key, &name, 0, REG_DWORD, &remaining, sizeof remaining);
     }
   }
   ZwClose(key);
-  return refuse;
+  return result;
 }
 
 static void MakeNames(PCWSTR name, UNICODE_STRING* device, WCHAR* deviceText, UNICODE_STRING* link, WCHAR* linkText,

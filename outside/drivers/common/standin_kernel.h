@@ -1,6 +1,6 @@
 /* What both stand-in drivers are made of: a queue of whole records, the command log, the
  * per-process mask table, the feed walk and the load refusal. Every call expects the driver's
- * lock to be held, except StandinRefuseLoad and the device helpers. */
+ * lock to be held, except StandinReadServiceValue and the device helpers. */
 #ifndef TARVIK_STANDIN_KERNEL_H
 #define TARVIK_STANDIN_KERNEL_H
 
@@ -74,8 +74,19 @@ typedef StandinVerdict (*StandinFeedRecord)(void* context, uint32_t queue, const
 NTSTATUS StandinFeed(const unsigned char* input, uint32_t inputBytes, uint32_t queueCount,
                      StandinFeedRecord take, void* context, StandinFeedReply* reply);
 
-/* TRUE when the service key's refusal counter was above 0 (it is then counted down). */
-BOOLEAN StandinRefuseLoad(PUNICODE_STRING registryPath);
+/* Commands told to fail (IOCTL_STANDIN_FAIL_COMMAND). */
+typedef struct StandinFailures {
+  StandinFailCommand entries[STANDIN_MAX_FAILURES];
+} StandinFailures;
+
+/* FALSE when every entry is taken by another command. */
+BOOLEAN StandinFailuresSet(StandinFailures* failures, uint32_t command, uint32_t count);
+/* TRUE when this reception of `command` is to fail (and counts it). */
+BOOLEAN StandinFailuresTake(StandinFailures* failures, uint32_t command);
+
+/* A REG_DWORD under the service's key, 0 when absent; counted down by one in the registry
+ * when `countDown` is set and it is above 0. */
+ULONG StandinReadServiceValue(PUNICODE_STRING registryPath, PCWSTR value, BOOLEAN countDown);
 
 /* A device with a \DosDevices\ link of the same name. */
 NTSTATUS StandinCreateDevice(PDRIVER_OBJECT driver, PCWSTR name, PDEVICE_OBJECT* device);

@@ -20,6 +20,8 @@ typedef struct FsState {
   uint32_t fetches;
   StandinQueue queue;
   StandinLog log;
+  StandinFailures failures;
+  uint32_t refuseConnections;
   StandinMasks masks;
 } FsState;
 
@@ -40,10 +42,18 @@ static NTSTATUS PortMessage(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
   if (command.command == FS_CMD_FETCH) {
     BOOLEAN tooLarge;
     g_state->fetches++;
-    *information = StandinQueuePop(&g_state->queue, buffer, outBytes, &tooLarge);
-    if (tooLarge) status = STATUS_BUFFER_TOO_SMALL;
+    if (StandinFailuresTake(&g_state->failures, command.command)) {
+      status = STATUS_UNSUCCESSFUL;
+    } else {
+      *information = StandinQueuePop(&g_state->queue, buffer, outBytes, &tooLarge);
+      if (tooLarge) status = STATUS_BUFFER_TOO_SMALL;
+    }
   } else {
     StandinLogAdd(&g_state->log, command.command, command.first, command.second);
+    if (StandinFailuresTake(&g_state->failures, command.command)) {
+      KeReleaseSpinLock(&g_state->lock, irql);
+      return STATUS_UNSUCCESSFUL;
+    }
     switch (command.command) {
       case FS_CMD_START: g_state->capturing = 1; break;
       case FS_CMD_STOP: g_state->capturing = 0; break;
@@ -56,6 +66,19 @@ static NTSTATUS PortMessage(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
       case FS_CMD_RESET_FILTER: g_state->masks.count = 0; break;
       default: status = STATUS_INVALID_PARAMETER; break;
     }
+  }
+  KeReleaseSpinLock(&g_state->lock, irql);
+  return status;
+}
+
+/* Takes every connection, except as many as it was told to refuse. */
+static NTSTATUS Connect(void) {
+  NTSTATUS status = STATUS_SUCCESS;
+  KIRQL irql;
+  KeAcquireSpinLock(&g_state->lock, &irql);
+  if (g_state->refuseConnections) {
+    g_state->refuseConnections--;
+    status = STATUS_CONNECTION_REFUSED;
   }
   KeReleaseSpinLock(&g_state->lock, irql);
   return status;
@@ -98,6 +121,16 @@ static NTSTATUS FeedControl(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
       }
       break;
     }
+    case IOCTL_STANDIN_FAIL_COMMAND: {
+      StandinFailCommand fail;
+      if (inBytes < sizeof fail || !buffer) {
+        status = STATUS_INVALID_PARAMETER;
+        break;
+      }
+      RtlCopyMemory(&fail, buffer, sizeof fail);
+      if (!StandinFailuresSet(&g_state->failures, fail.command, fail.count)) status = STATUS_INSUFFICIENT_RESOURCES;
+      break;
+    }
     case IOCTL_STANDIN_READ_LOG:
       if (outBytes < sizeof(StandinLogHeader) || !buffer) status = STATUS_BUFFER_TOO_SMALL;
       else *information = StandinLogRead(&g_state->log, buffer, outBytes);
@@ -114,6 +147,7 @@ static NTSTATUS FeedControl(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
       s.rwControl[0] = g_state->rwControl;
       s.masks[0] = g_state->masks.count;
       s.fetches = g_state->fetches;
+      s.connectionRefusals = g_state->refuseConnections;
       s.queueCount = 1;
       s.queues[0].records = g_state->queue.records;
       s.queues[0].bytes = g_state->queue.used - g_state->queue.records * (uint32_t)sizeof(uint32_t);
@@ -125,6 +159,7 @@ static NTSTATUS FeedControl(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
       g_state->capturing = g_state->filtering = g_state->rwControl = g_state->fetches = 0;
       g_state->masks.count = 0;
       g_state->log.total = 0;
+      RtlZeroMemory(&g_state->failures, sizeof g_state->failures);
       StandinQueueClear(&g_state->queue);
       break;
     default: status = STATUS_INVALID_DEVICE_REQUEST; break;
@@ -140,13 +175,11 @@ static NTSTATUS NTAPI Dispatch(PDEVICE_OBJECT device, PIRP irp) {
   NTSTATUS status = STATUS_SUCCESS;
 
   if (stack->MajorFunction == IRP_MJ_DEVICE_CONTROL) {
-    if (device == g_port) {
-      status = stack->Parameters.DeviceIoControl.IoControlCode == IOCTL_FLT_PORT_MESSAGE
-                   ? PortMessage(stack, buffer, &information)
-                   : STATUS_INVALID_DEVICE_REQUEST;
-    } else {
-      status = FeedControl(stack, buffer, &information);
-    }
+    ULONG code = stack->Parameters.DeviceIoControl.IoControlCode;
+    if (device != g_port) status = FeedControl(stack, buffer, &information);
+    else if (code == IOCTL_FLT_PORT_MESSAGE) status = PortMessage(stack, buffer, &information);
+    else if (code == IOCTL_FLT_PORT_CONNECT) status = Connect();
+    else status = STATUS_INVALID_DEVICE_REQUEST;
   } else if (stack->MajorFunction != IRP_MJ_CREATE && stack->MajorFunction != IRP_MJ_CLOSE &&
              stack->MajorFunction != IRP_MJ_CLEANUP) {
     status = STATUS_INVALID_DEVICE_REQUEST;
@@ -174,11 +207,12 @@ NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) 
   NTSTATUS status;
   int i;
 
-  if (StandinRefuseLoad(registryPath)) return STATUS_UNSUCCESSFUL;
+  if (StandinReadServiceValue(registryPath, STANDIN_REFUSE_LOADS_VALUE, TRUE)) return STATUS_UNSUCCESSFUL;
   g_state = (FsState*)StandinAlloc(sizeof *g_state);
   if (!g_state) return STATUS_INSUFFICIENT_RESOURCES;
   RtlZeroMemory(g_state, sizeof *g_state);
   KeInitializeSpinLock(&g_state->lock);
+  g_state->refuseConnections = StandinReadServiceValue(registryPath, STANDIN_REFUSE_CONNECTIONS_VALUE, FALSE);
   status = StandinQueueInit(&g_state->queue, QUEUE_BYTES);
   if (NT_SUCCESS(status)) status = StandinLogInit(&g_state->log);
   if (NT_SUCCESS(status)) status = StandinCreateDevice(driver, PORT_DEVICE, &g_port);

@@ -30,6 +30,7 @@ typedef struct PmState {
   uint32_t fetches;
   StandinQueue queues[PROCMON_QUEUES];
   StandinLog log;
+  StandinFailures failures;
   StandinMasks masks[2];
   PKEVENT events[PROCMON_QUEUES];
   HANDLE eventHandles[PROCMON_QUEUES];
@@ -69,7 +70,8 @@ static NTSTATUS Control(PIO_STACK_LOCATION stack, unsigned char* buffer, ULONG_P
     BOOLEAN tooLarge = FALSE;
     KeAcquireSpinLock(&g_state->lock, &irql);
     g_state->fetches++;
-    if (buffer) *information = StandinQueuePop(&g_state->queues[queue], buffer, outBytes, &tooLarge);
+    if (StandinFailuresTake(&g_state->failures, code)) status = STATUS_UNSUCCESSFUL;
+    else if (buffer) *information = StandinQueuePop(&g_state->queues[queue], buffer, outBytes, &tooLarge);
     else tooLarge = g_state->queues[queue].records != 0;
     if (tooLarge) status = STATUS_BUFFER_TOO_SMALL;
     SyncEvent(queue);
@@ -82,6 +84,10 @@ static NTSTATUS Control(PIO_STACK_LOCATION stack, unsigned char* buffer, ULONG_P
   RtlCopyMemory(&second, buffer + sizeof first, sizeof second);
   KeAcquireSpinLock(&g_state->lock, &irql);
   StandinLogAdd(&g_state->log, code, first, second);
+  if (StandinFailuresTake(&g_state->failures, code)) {
+    KeReleaseSpinLock(&g_state->lock, irql);
+    return STATUS_UNSUCCESSFUL;
+  }
   switch (code) {
     case PROCMON_CONTROL: g_state->capturing = first != 0; break;
     case PROCMON_APPEND_PROC_FILTER:
@@ -141,6 +147,16 @@ static NTSTATUS FeedControl(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
       }
       break;
     }
+    case IOCTL_STANDIN_FAIL_COMMAND: {
+      StandinFailCommand fail;
+      if (inBytes < sizeof fail || !buffer) {
+        status = STATUS_INVALID_PARAMETER;
+        break;
+      }
+      RtlCopyMemory(&fail, buffer, sizeof fail);
+      if (!StandinFailuresSet(&g_state->failures, fail.command, fail.count)) status = STATUS_INSUFFICIENT_RESOURCES;
+      break;
+    }
     case IOCTL_STANDIN_READ_LOG:
       if (outBytes < sizeof(StandinLogHeader) || !buffer) status = STATUS_BUFFER_TOO_SMALL;
       else *information = StandinLogRead(&g_state->log, buffer, outBytes);
@@ -175,6 +191,7 @@ static NTSTATUS FeedControl(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
         g_state->masks[i].count = 0;
       }
       g_state->log.total = 0;
+      RtlZeroMemory(&g_state->failures, sizeof g_state->failures);
       for (i = 0; i < PROCMON_QUEUES; ++i) {
         StandinQueueClear(&g_state->queues[i]);
         SyncEvent(i);
@@ -222,7 +239,7 @@ NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) 
   NTSTATUS status = STATUS_SUCCESS;
   int i;
 
-  if (StandinRefuseLoad(registryPath)) return STATUS_UNSUCCESSFUL;
+  if (StandinReadServiceValue(registryPath, STANDIN_REFUSE_LOADS_VALUE, TRUE)) return STATUS_UNSUCCESSFUL;
   g_state = (PmState*)StandinAlloc(sizeof *g_state);
   if (!g_state) return STATUS_INSUFFICIENT_RESOURCES;
   RtlZeroMemory(g_state, sizeof *g_state);

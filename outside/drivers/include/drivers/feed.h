@@ -22,8 +22,13 @@
 #define IOCTL_STANDIN_READ_LOG STANDIN_CTL_CODE(0xA01)
 /* No input. Output: StandinStatus. */
 #define IOCTL_STANDIN_STATUS STANDIN_CTL_CODE(0xA02)
-/* No input, no output: empties the queues and the log, clears the masks and every switch. */
+/* No input, no output: empties the queues and the log, clears the masks, the failures set
+ * below and every switch. */
 #define IOCTL_STANDIN_RESET STANDIN_CTL_CODE(0xA03)
+/* Input: StandinFailCommand. The next `count` receptions of that command (file-system: the
+ * command number, fetches included; process: the control code, reads included) fail with
+ * ERROR_GEN_FAILURE and change nothing; they are logged as any other. A count of 0 lifts it. */
+#define IOCTL_STANDIN_FAIL_COMMAND STANDIN_CTL_CODE(0xA04)
 
 /* A queued record is handed over whole, so none can be larger than a fetch buffer. */
 #define STANDIN_MAX_RECORD_BYTES 10240u
@@ -36,6 +41,10 @@
 /* DriverEntry fails while this REG_DWORD under the service's key is above 0, counting it down:
  * lets a caller's load retries be exercised. */
 #define STANDIN_REFUSE_LOADS_VALUE L"RefuseLoads"
+/* File-system stand-in: read when it loads; that many connections to its port are then
+ * refused with ERROR_CONNECTION_REFUSED. */
+#define STANDIN_REFUSE_CONNECTIONS_VALUE L"RefuseConnections"
+#define STANDIN_MAX_FAILURES 8u
 
 #pragma pack(push, 1)
 typedef struct StandinFrameHeader {
@@ -62,6 +71,11 @@ typedef struct StandinLogEntry {
   uint32_t second;
 } StandinLogEntry;
 
+typedef struct StandinFailCommand {
+  uint32_t command;
+  uint32_t count;
+} StandinFailCommand;
+
 typedef struct StandinLogHeader {
   uint32_t total; /* commands received since load or reset; the oldest fall out first */
   uint32_t count; /* entries that follow */
@@ -78,6 +92,7 @@ typedef struct StandinStatus {
   uint32_t rwControl[2];       /* the last read/write control values, same order */
   uint32_t masks[2];           /* per-process masks held, same order */
   uint32_t fetches;            /* fetches and reads answered */
+  uint32_t connectionRefusals; /* port connections still to be refused */
   uint32_t queueCount;         /* queues that this driver has */
   StandinQueueStatus queues[STANDIN_MAX_QUEUES];
 } StandinStatus;
