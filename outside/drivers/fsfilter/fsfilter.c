@@ -1,6 +1,6 @@
 /* Stand-in for the file-system minifilter: it has no file-system hooks. Records come in
- * through the feed device and leave through the communication port exactly as the real
- * driver hands them over: whole, in order, as many as fit the caller's buffer. */
+ * through the feed device and leave through the communication port as the protocol hands
+ * them over: whole, in order, as many as fit the caller's buffer. */
 #include "standin_kernel.h"
 
 #include <drivers/fsfilter_record.h>
