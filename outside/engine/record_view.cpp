@@ -106,6 +106,8 @@ bool RecordView::SeqOfRowLocked(uint32_t row, uint64_t* seq) {
     *seq = first + row;
     return true;
   }
+  // Rows past those counted so far may have arrived since.
+  if (row >= rows_.size()) RefreshLocked();
   if (row >= rows_.size()) return false;
   *seq = rows_[row];
   return true;

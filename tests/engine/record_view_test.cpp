@@ -61,12 +61,14 @@ TEST(RecordView, PidFilterCountsMatchingRecordsAsTheyArrive) {
   EXPECT_EQ(none.Count(), 0u);
   for (uint32_t row = 0; row < one.Count(); ++row) EXPECT_EQ(one.Text(row, 4), L"path20");
   EXPECT_EQ(one.Text(3, 4), L"") << "a row past the end reads empty";
+  Add(*log, 20, "late");
+  EXPECT_EQ(one.Text(3, 4), L"late") << "a row that arrived after the last count reads";
 
   // A new filter starts over on the same log.
   ASSERT_TRUE(one.SetFilter(L"pid = 10"));
   EXPECT_EQ(one.Count(), 2u);
   ASSERT_TRUE(one.SetFilter(L""));
-  EXPECT_EQ(one.Count(), 6u);
+  EXPECT_EQ(one.Count(), 7u);
   EXPECT_FALSE(one.SetFilter(L"nosuchfield = 1")) << "a filter on a missing field is refused";
   EXPECT_FALSE(one.SetFilter(L"pid ~ 1"));
   EXPECT_EQ(one.FilterText(), L"") << "a refused filter keeps the previous one";
