@@ -66,6 +66,7 @@ class CLogObject : public EngineObject<IQznLogObject, IQznPropertySchema> {
   STDMETHODIMP get_PropertyCount(LONG* pVal) override;
   STDMETHODIMP GetPropertyInfo(LONG nIndex, IQznPropertyInfo** ppInfo) override;
   STDMETHODIMP GetIndex(BSTR bstrFieldName, LONG* pIndex) override;
+  // get_Name of the log object serves the schema's Name as well: the log's name.
 
  private:
   std::shared_ptr<EngineCore> core_;

@@ -215,6 +215,8 @@ STDMETHODIMP CIPModule::GetIndex(BSTR bstrFieldName, LONG* pIndex) {
   return IndexOfField(*core_->conversations, bstrFieldName, pIndex);
 }
 
+STDMETHODIMP CIPModule::get_Name(BSTR* pVal) { return CopyText(core_->conversations->Name(), pVal); }
+
 STDMETHODIMP CIPModule::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
   if (ppEnum) *ppEnum = nullptr;
   return E_NOTIMPL;

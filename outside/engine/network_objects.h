@@ -53,6 +53,7 @@ class CIPModule : public EngineObject<IQznIPModule, IQznPropertySchema, IConnect
   STDMETHODIMP get_PropertyCount(LONG* pVal) override;
   STDMETHODIMP GetPropertyInfo(LONG nIndex, IQznPropertyInfo** ppInfo) override;
   STDMETHODIMP GetIndex(BSTR bstrFieldName, LONG* pIndex) override;
+  STDMETHODIMP get_Name(BSTR* pVal) override;
 
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
   STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;

@@ -203,6 +203,9 @@ TEST_F(EngineHosting, LogObjectSchemaRecordSetsAndCells) {
 
   auto* schema = QueryAs<IQznPropertySchema>(log, IID_IQznPropertySchema);
   ASSERT_NE(schema, nullptr);
+  BSTR schemaName = nullptr;
+  schema->get_Name(&schemaName);
+  EXPECT_EQ(Take(schemaName), L"Registry Activity");
   LONG properties = 0;
   schema->get_PropertyCount(&properties);
   EXPECT_EQ(properties, 8);
