@@ -12,14 +12,16 @@
 
 class ChartWindowTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_host.CreateEx(0, nullptr, L"chart test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                                0, 0, 700, 600, nullptr, nullptr));
+  // One host for the whole program: making and destroying a top-level window costs seconds.
+  static CWnd& Host() {
+    static CWnd host;
+    if (!host.GetSafeHwnd())
+      host.CreateEx(0, nullptr, L"chart test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 700,
+                    600, nullptr, nullptr);
+    return host;
   }
-  void TearDown() override {
-    m_charts.clear();
-    m_host.DestroyWindow();
-  }
+  void SetUp() override { ASSERT_NE(m_host.GetSafeHwnd(), nullptr); }
+  void TearDown() override { m_charts.clear(); }
 
   // A chart window of the given client size; the dashboard's charts are 240 x 440.
   CChartObject* MakeChart(BOOL gdi, int type, int w = 240, int h = 440) {
@@ -78,7 +80,7 @@ class ChartWindowTest : public testing::Test {
     return RGB(c.GetR(), c.GetG(), c.GetB());
   }
 
-  CWnd m_host;
+  CWnd& m_host = Host();
   std::vector<std::unique_ptr<CChartObject>> m_charts;
 };
 
