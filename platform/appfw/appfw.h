@@ -12,3 +12,6 @@
 #include "gdi.h"
 #include "wnd.h"
 #include "appcore.h"
+#include "datetime.h"
+#include "file.h"
+#include "inet.h"
