@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <gdiplus.h>
 
-#include <deque>
+#include "queue_storage.h"
 
 struct SlotNode {
   BOOL bShowLabel;  // the label is drawn under the slot
@@ -35,7 +35,7 @@ static_assert(sizeof(ValueNode) <= kValueNodeBytes, "value nodes must fit the va
 static_assert(sizeof(PieItem) <= kPieItemBytes, "pie items must fit the pie item pool");
 
 struct CGraphSeries {
-  std::deque<ValueNode*> values;  // one per slot, oldest first; nodes belong to the value pool
+  ChartQueue<ValueNode*> values;  // one per slot, oldest first; nodes belong to the value pool
   CString strName;
   COLORREF colour;
   int nMaximum;  // never below 0

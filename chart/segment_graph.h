@@ -37,7 +37,7 @@ class CSegmentGraphObject : public CGraphObjectBase {
   static constexpr UINT kTrimSlots = 75;
 
   Gdiplus::ARGB m_textColor = 0xFF6B6B6B;
-  std::deque<SlotNode*> m_slots;          // oldest first; nodes belong to the slot pool
+  ChartQueue<SlotNode*> m_slots;         // oldest first; nodes belong to the slot pool
   std::vector<CGraphSeries*> m_series;    // owned
   int m_nMaximum = 0;                     // largest series maximum, never below 0
   BOOL m_bPixelCacheValid = FALSE;

@@ -1,12 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "bar_graph.h"
 #include "chart_test_env.h"
 #include "line_graph.h"
 #include "node_pool.h"
+
+// Heap allocations through operator new while a test counts them.
+namespace {
+long g_newCalls = 0;
+bool g_countNew = false;
+}  // namespace
+
+void* operator new(size_t bytes) {
+  if (g_countNew) ++g_newCalls;
+  if (void* p = HeapAlloc(GetProcessHeap(), 0, bytes ? bytes : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
+void operator delete(void* p, size_t) noexcept { if (p) HeapFree(GetProcessHeap(), 0, p); }
 
 namespace {
 
@@ -262,7 +277,7 @@ TEST(SegmentGraph, AddPointFailsWholeWhenAPoolIsEmpty) {
   EXPECT_EQ(g.AddPoint(L"x", FALSE), 3) << "works again once the heap does";
 }
 
-TEST(SegmentGraph, WarmGraphTakesSamplesWithoutNewPoolBlocks) {
+TEST(SegmentGraph, WarmGraphTakesSamplesWithoutTouchingTheHeap) {
   static int s_blocks = 0;
   auto counting = [](size_t bytes) -> void* {
     ++s_blocks;
@@ -271,16 +286,22 @@ TEST(SegmentGraph, WarmGraphTakesSamplesWithoutNewPoolBlocks) {
   CLineGraphObject g(0, 0, 240, 373);
   g.SetCapacity(150);
   Fill(g, 150, 4);
-  SlotNodePool().SetBlockAllocator(counting);
-  ValueNodePool().SetBlockAllocator(counting);
-  for (int tick = 0; tick < 400; ++tick) {
+  auto tick = [&g](int t) {
     if (g.GetSlotCount() == 150) g.TrimHistory();
     int slot = g.AddPoint(L"", FALSE);
-    for (int s = 0; s < 4; ++s) g.SetValue(s, UINT(slot), tick % 17);
-  }
+    for (int s = 0; s < 4; ++s) g.SetValue(s, UINT(slot), t % 17);
+  };
+  for (int t = 0; t < 400; ++t) tick(t);  // the queues reach their working size
+  SlotNodePool().SetBlockAllocator(counting);
+  ValueNodePool().SetBlockAllocator(counting);
+  g_newCalls = 0;
+  g_countNew = true;
+  for (int t = 0; t < 1000; ++t) tick(t);
+  g_countNew = false;
   SlotNodePool().SetBlockAllocator(nullptr);
   ValueNodePool().SetBlockAllocator(nullptr);
   EXPECT_EQ(s_blocks, 0);
+  EXPECT_EQ(g_newCalls, 0);
 }
 
 }  // namespace
