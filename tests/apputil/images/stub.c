@@ -1,0 +1,2 @@
+/* A minimal Windows program that only carries resources for the version and signature tests. */
+int main(void) { return 0; }
