@@ -18,13 +18,8 @@ const wchar_t* const kStringNames[] = {
 };
 constexpr int kStringCount = sizeof kStringNames / sizeof kStringNames[0];
 
-// 100 ns intervals from 1601-01-01 to 1970-01-01.
-constexpr ULONGLONG kUnixEpochFileTime = 116444736000000000ULL;
-
-ULONGLONG UnixSeconds(const FILETIME& ft) {
-  const ULONGLONG t = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return t > kUnixEpochFileTime ? (t - kUnixEpochFileTime) / 10000000ULL : 0;
-}
+// Times before 1970 have no place in the unsigned form.
+ULONGLONG UnixSeconds(const CTime& time) { return time.GetTime() > 0 ? static_cast<ULONGLONG>(time.GetTime()) : 0; }
 
 }  // namespace
 
@@ -46,13 +41,13 @@ CString CFileVersionInfo::StringQueryKey(WORD wLanguage, WORD wCodePage, LPCWSTR
 }
 
 void CFileVersionInfo::LoadVersionInfo(LPCWSTR path) {
-  WIN32_FILE_ATTRIBUTE_DATA entry = {};
-  if (path && GetFileAttributesExW(path, GetFileExInfoStandard, &entry)) {
-    m_nSize = (static_cast<ULONGLONG>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-    m_nCreationTime = UnixSeconds(entry.ftCreationTime);
-    m_nModificationTime = UnixSeconds(entry.ftLastWriteTime);
-    m_nLastAccessTime = UnixSeconds(entry.ftLastAccessTime);
-    m_bAttribute = static_cast<BYTE>(entry.dwFileAttributes & 0xFF);
+  CFileStatus status;
+  if (path && CFile::GetStatus(path, status)) {
+    m_nSize = status.m_size;
+    m_nCreationTime = UnixSeconds(status.m_ctime);
+    m_nModificationTime = UnixSeconds(status.m_mtime);
+    m_nLastAccessTime = UnixSeconds(status.m_atime);
+    m_bAttribute = status.m_attribute;
   } else {
     m_nSize = m_nCreationTime = m_nModificationTime = m_nLastAccessTime = 0;
     m_bAttribute = 0;
