@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "appfw.h"
 #include "chart_object.h"
@@ -82,6 +84,29 @@ class ChartWindowTest : public testing::Test {
 
   CWnd& m_host = Host();
   std::vector<std::unique_ptr<CChartObject>> m_charts;
+};
+
+// Records the legend rows the graphs hand to the paint manager.
+class LegendRecorder : public CQvCharOffice2007Theme {
+ public:
+  using CQvCharOffice2007Theme::CQvCharOffice2007Theme;
+  struct Row {
+    std::wstring text;
+    int x, y;
+  };
+  void DrawLegendItem(CDC*, int x, int y, int, int, const CString& name, COLORREF, BOOL) override {
+    gdi.push_back({std::wstring(name), x, y});
+  }
+  void DrawLegendItem(Gdiplus::Graphics*, int x, int y, float, const CString& name, float,
+                      Gdiplus::ARGB) override {
+    gdiPlus.push_back({std::wstring(name), x, y});
+  }
+  void DrawLegendBox(CDC* pDC, int x, int y, int width, int height, COLORREF fill) override {
+    boxes.push_back({x, y, x + width, y + height});
+    CQvCharOffice2007Theme::DrawLegendBox(pDC, x, y, width, height, fill);
+  }
+  std::vector<Row> gdi, gdiPlus;
+  std::vector<RECT> boxes;
 };
 
 // The body colour of the chart background.

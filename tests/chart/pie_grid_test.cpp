@@ -10,24 +10,6 @@
 
 namespace {
 
-// Records the legend rows the graphs hand to the paint manager.
-class LegendRecorder : public CQvCharOffice2007Theme {
- public:
-  using CQvCharOffice2007Theme::CQvCharOffice2007Theme;
-  struct Row {
-    std::wstring text;
-    int x, y;
-  };
-  void DrawLegendItem(CDC*, int x, int y, int, int, const CString& name, COLORREF, BOOL) override {
-    gdi.push_back({std::wstring(name), x, y});
-  }
-  void DrawLegendItem(Gdiplus::Graphics*, int x, int y, float, const CString& name, float,
-                      Gdiplus::ARGB) override {
-    gdiPlus.push_back({std::wstring(name), x, y});
-  }
-  std::vector<Row> gdi, gdiPlus;
-};
-
 class PieTest : public ChartWindowTest {
  protected:
   CPieGraphObject* MakePie(BOOL gdi, int w = 240, int h = 440) {
@@ -232,6 +214,53 @@ TEST_F(GridTest, PercentageCellsGetBarsOfTheirLength) {
   EXPECT_LT(GetBValue(Pixel(275, rowY(2))), 235) << "150 % runs past the cell";
   EXPECT_FALSE(Orangeish(Pixel(110, rowY(3)))) << "no number, no bar";
   EXPECT_FALSE(Orangeish(Pixel(110, rowY(4)))) << "below the last row";
+}
+
+// Records the cell boxes and row lines of the row layout.
+class CellRecorder : public CQvGridCharSimpleTheme {
+ public:
+  using CQvGridCharSimpleTheme::CQvGridCharSimpleTheme;
+  void DrawCell(Gdiplus::Graphics*, const CString& text, Gdiplus::RectF& box, CGridColumn*) override {
+    cells.push_back({std::wstring(text), box.X, box.Y, box.Width, box.Height});
+  }
+  void DrawGridLine(Gdiplus::Graphics*, float x1, float y1, float x2, float) override {
+    lines.push_back({L"", x1, y1, x2, 0});
+  }
+  struct Box {
+    std::wstring text;
+    float x, y, w, h;
+  };
+  std::vector<Box> cells, lines;
+};
+
+TEST_F(GridTest, RowBoxesAre18PixelsApartBelowTheHeader) {
+  for (BOOL frame : {TRUE, FALSE}) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    CGridGraph* grid = MakeGrid(300, 200);
+    grid->m_bFrame = frame;
+    auto* rec = new CellRecorder(grid);
+    delete grid->m_pPaintManager;
+    grid->m_pPaintManager = rec;
+    grid->AddColumn(L"A", 100, 1, FALSE);
+    grid->AddColumn(L"B", 150, 2, TRUE);
+    grid->SetRowCount(2);
+    grid->SetCellText(1, 1, L"x");
+    Paint(grid);
+    ASSERT_EQ(rec->cells.size(), 4u);
+    const float kX[4] = {5, 105, 5, 105}, kY[4] = {42, 42, 60, 60}, kW[4] = {100, 150, 100, 150};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_FLOAT_EQ(rec->cells[i].x, kX[i]);
+      EXPECT_FLOAT_EQ(rec->cells[i].y, kY[i]);
+      EXPECT_FLOAT_EQ(rec->cells[i].w, kW[i]);
+      EXPECT_FLOAT_EQ(rec->cells[i].h, 16);
+    }
+    EXPECT_EQ(rec->cells[3].text, L"x");
+    ASSERT_EQ(rec->lines.size(), 2u);
+    EXPECT_FLOAT_EQ(rec->lines[0].y, 58);
+    EXPECT_FLOAT_EQ(rec->lines[1].y, 76);
+    EXPECT_FLOAT_EQ(rec->lines[0].x, 5);
+    EXPECT_FLOAT_EQ(rec->lines[0].w, 295);
+  }
 }
 
 TEST_F(GridTest, BarColourAndThemes) {
