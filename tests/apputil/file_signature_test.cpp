@@ -101,6 +101,28 @@ TEST(FileSigner, TimeStampGivesTheSigningTimeInLocalTime) {
   EXPECT_EQ(got.wSecond, expected.wSecond);
 }
 
+TEST(FileSigner, CounterSignatureGivesTheSigningTime) {
+  const std::wstring path = ImagePath(L"countersigned.exe");
+  SignerInfo info;
+  ASSERT_TRUE(GetFileSignerInfo(path.c_str(), info));
+  EXPECT_EQ(W(info.strSerialNumber), kSerial);
+  EXPECT_EQ(W(info.strIssuer), kSignerName);
+  ASSERT_FALSE(IsZero(info.stSigningTime));
+
+  // Stamped while the image was signed, moments before the signed file was written.
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME written = {}, local = {}, stamped = {};
+  GetFileTime(h, nullptr, nullptr, &written);
+  CloseHandle(h);
+  ASSERT_TRUE(FileTimeToLocalFileTime(&written, &local));
+  ASSERT_TRUE(SystemTimeToFileTime(&info.stSigningTime, &stamped));
+  const auto ticks = [](const FILETIME& f) { return (LONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  const LONGLONG apart = ticks(local) - ticks(stamped);
+  EXPECT_GE(apart, -2 * 10000000LL) << "signing time after the file was written";
+  EXPECT_LE(apart, 300 * 10000000LL) << "signing time long before the file was written";
+}
+
 TEST(FileSigner, DamagedSignatureIsRefused) {
   // The signed image with its signature bytes overwritten in the middle.
   TempFolder folder(L"signer");
