@@ -72,4 +72,19 @@ TEST(OpenRegeditAtKey, EditorWithoutKeyTreeIsAnError) {
   EXPECT_TRUE(g_received.empty());
 }
 
+TEST(OpenRegeditAtKey, StartsTheEditorWhenNoneRuns) {
+  if (FindWindowW(L"RegEdit_RegEdit", nullptr)) GTEST_SKIP() << "an editor is already running";
+  EXPECT_EQ(OpenRegeditAtKey(L"HKEY_CURRENT_USER\\Software"), 0u);
+  HWND editor = FindWindowW(L"RegEdit_RegEdit", nullptr);
+  ASSERT_NE(editor, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(editor, &pid);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  if (process) {
+    if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    CloseHandle(process);
+  }
+}
+
 }  // namespace
