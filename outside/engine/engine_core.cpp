@@ -3,8 +3,6 @@
 #include "crt_format.h"
 #include "engine_object.h"
 
-volatile LONG g_engineObjectCount = 0;
-
 HRESULT CopyText(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = SysAllocStringLen(text.data(), UINT(text.size()));

@@ -1,5 +1,7 @@
 // Reference counting, interface lookup and the IDispatch entries for the engine's COM objects.
-// The engine's interfaces are early bound: IDispatch answers no names and no invocations.
+// The engine's interfaces are early bound and described by no type library: IDispatch answers
+// no names and no invocations, so the objects list their interfaces as bases instead of going
+// through the dispatch templates.
 #pragma once
 
 #include <windows.h>
@@ -9,16 +11,16 @@
 #include <tuple>
 #include <type_traits>
 
-// Live objects of the DLL, for DllCanUnloadNow.
-extern volatile LONG g_engineObjectCount;
+#include "com_object.h"
 
 template <class... Ifaces>
 class EngineObject : public Ifaces... {
   using First = std::tuple_element_t<0, std::tuple<Ifaces...>>;
 
  public:
-  EngineObject() { InterlockedIncrement(&g_engineObjectCount); }
-  virtual ~EngineObject() { InterlockedDecrement(&g_engineObjectCount); }
+  // Live objects keep the server loaded (DllCanUnloadNow).
+  EngineObject() { com_detail::LockModule(); }
+  virtual ~EngineObject() { com_detail::UnlockModule(); }
   EngineObject(const EngineObject&) = delete;
   EngineObject& operator=(const EngineObject&) = delete;
 

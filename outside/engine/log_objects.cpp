@@ -281,8 +281,7 @@ STDMETHODIMP CLogObject::get_LogType(LONG* pVal) {
 STDMETHODIMP CLogObject::put_BufferSize(LONG nBytes) {
   ENGINE_FAULT_POINT(*core_, L"IQznLogObject.BufferSize");
   if (nBytes < 0) return E_INVALIDARG;
-  log_->Store().SetBudget(ULONG(nBytes));
-  return S_OK;
+  return log_->Store().SetBudget(ULONG(nBytes)) ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP CLogObject::get_BufferSize(LONG* pVal) {

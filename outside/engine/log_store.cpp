@@ -136,44 +136,57 @@ bool LogStore::Append(const void* data, uint32_t length) {
   return added;
 }
 
-void LogStore::SetBudget(uint32_t budgetBytes) {
+bool LogStore::SetBudget(uint32_t budgetBytes) {
   EnterCriticalSection(&lock_);
+  bool done = true;
   if (budgetBytes != budget_) {
-    uint8_t* oldRing = ring_;
-    std::vector<uint32_t> oldIndex;
-    oldIndex.swap(index_);
-    uint32_t oldHead = head_, oldCount = count_;
-    uint64_t oldFirst = firstSeq_;
-
-    // Keep the newest records that fit the new budget.
-    uint64_t used = 0;
-    uint32_t keep = 0;
-    while (keep < oldCount) {
-      uint32_t length = 0;
-      std::memcpy(&length, oldRing + oldIndex[(oldHead + oldCount - 1 - keep) % oldIndex.size()],
-                  kHeaderBytes);
-      if (used + length + kHeaderBytes > budgetBytes) break;
-      used += length + kHeaderBytes;
-      ++keep;
+    uint8_t* newRing = nullptr;
+    if (budgetBytes > 0) {
+      newRing = static_cast<uint8_t*>(VirtualAlloc(nullptr, RoundUp(budgetBytes, kCommitStep),
+                                                   MEM_RESERVE, PAGE_READWRITE));
     }
+    if (budgetBytes > 0 && !newRing) {
+      // No address space for the new budget: keep the old one and everything it holds.
+      done = false;
+    } else {
+      uint8_t* oldRing = ring_;
+      std::vector<uint32_t> oldIndex;
+      oldIndex.swap(index_);
+      uint32_t oldHead = head_, oldCount = count_;
+      uint64_t oldFirst = firstSeq_;
 
-    ring_ = nullptr;
-    committed_ = 0;
-    tail_ = 0;
-    wrapped_ = false;
-    head_ = 0;
-    count_ = 0;
-    firstSeq_ = oldFirst + (oldCount - keep);
-    Reserve(budgetBytes);
-    for (uint32_t i = oldCount - keep; i < oldCount; ++i) {
-      const uint8_t* at = oldRing + oldIndex[(oldHead + i) % oldIndex.size()];
-      uint32_t length = 0;
-      std::memcpy(&length, at, kHeaderBytes);
-      if (!AppendLocked(at + kHeaderBytes, length)) ++firstSeq_;
+      // Keep the newest records that fit the new budget.
+      uint64_t used = 0;
+      uint32_t keep = 0;
+      while (keep < oldCount) {
+        uint32_t length = 0;
+        std::memcpy(&length,
+                    oldRing + oldIndex[(oldHead + oldCount - 1 - keep) % oldIndex.size()],
+                    kHeaderBytes);
+        if (used + length + kHeaderBytes > budgetBytes) break;
+        used += length + kHeaderBytes;
+        ++keep;
+      }
+
+      ring_ = newRing;
+      budget_ = budgetBytes;
+      committed_ = 0;
+      tail_ = 0;
+      wrapped_ = false;
+      head_ = 0;
+      count_ = 0;
+      firstSeq_ = oldFirst + (oldCount - keep);
+      for (uint32_t i = oldCount - keep; i < oldCount; ++i) {
+        const uint8_t* at = oldRing + oldIndex[(oldHead + i) % oldIndex.size()];
+        uint32_t length = 0;
+        std::memcpy(&length, at, kHeaderBytes);
+        if (!AppendLocked(at + kHeaderBytes, length)) ++firstSeq_;
+      }
+      if (oldRing) VirtualFree(oldRing, 0, MEM_RELEASE);
     }
-    if (oldRing) VirtualFree(oldRing, 0, MEM_RELEASE);
   }
   LeaveCriticalSection(&lock_);
+  return done;
 }
 
 uint32_t LogStore::Budget() const {

@@ -22,8 +22,9 @@ class LogStore {
   // Copies one record. A record that can never fit the budget is refused without dropping any
   // held record; so is an empty one.
   bool Append(const void* data, uint32_t length);
-  // A smaller budget drops the oldest records that no longer fit.
-  void SetBudget(uint32_t budgetBytes);
+  // A smaller budget drops the oldest records that no longer fit. False, with the old budget
+  // and records kept, when the system cannot give the room.
+  bool SetBudget(uint32_t budgetBytes);
   uint32_t Budget() const;
   void Clear();
 

@@ -84,7 +84,10 @@ TEST(LogStore, ShrinkingBudgetKeepsTheNewest) {
   EXPECT_EQ(store.FirstSeq(), 40u);
   EXPECT_EQ(store.EndSeq(), 50u);
   for (uint64_t s = 40; s < 50; ++s) EXPECT_EQ(TagOf(store, s), uint32_t(s));
-  store.SetBudget(20000);
+  EXPECT_FALSE(store.SetBudget(0xFFFFFF00u)) << "no 32-bit process has that much room";
+  EXPECT_EQ(store.Budget(), 1000u);
+  EXPECT_EQ(store.Count(), 10u) << "a budget that cannot be had loses nothing";
+  EXPECT_TRUE(store.SetBudget(20000));
   EXPECT_EQ(store.Count(), 10u) << "growing keeps everything";
   store.Append(Payload(96, 50).data(), 96);
   EXPECT_EQ(TagOf(store, 50), 50u);

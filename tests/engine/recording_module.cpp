@@ -2,8 +2,6 @@
 
 #include "record_layout.h"
 
-volatile LONG g_engineObjectCount = 0;
-
 HRESULT CopyText(const std::wstring& text, BSTR* out) {
   if (!out) return E_POINTER;
   *out = SysAllocStringLen(text.data(), UINT(text.size()));
