@@ -201,6 +201,44 @@ TEST_F(ChartWindow, GdiLineAddsOnlyTheNewestSegments) {
   EXPECT_EQ(g->m_series[0]->values[2]->nPixelY, chartlayout::ValuePixelY(30, 60, 364, 261));
 }
 
+// The dashboard's line graph after 150 samples: the trim leaves 75 slots, drawn again from
+// the plot's left edge.
+TEST_F(ChartWindow, TrimmedLineRedrawsFromTheLeftEdge) {
+  CChartObject* chart = MakeChart(TRUE, CChartObject::kLineGraph);
+  UseDashboardRatio(chart);
+  CSegmentGraphObject* g = Segment(chart);
+  g->SetCapacity(150);
+  AddSeries(g, 1);
+  for (int i = 0; i < 150; ++i) g->SetValue(0, UINT(g->AddPoint(L"", FALSE)), i < 75 ? 10 : 40);
+  Paint(chart);
+  EXPECT_EQ(g->m_nDrawnSlot, 149u);
+  g = Segment(chart);
+  g->TrimHistory();
+  Paint(chart);
+  EXPECT_EQ(g->m_nDrawnSlot, 74u);
+  int top = chartlayout::ValuePixelY(40, 40, 364, 261);
+  EXPECT_EQ(g->m_series[0]->values[0]->nPixelY, top);
+  EXPECT_TRUE(BackPixel(chart, 52, top) == kSeries[0] || BackPixel(chart, 52, top - 1) == kSeries[0]);
+  int old = chartlayout::ValuePixelY(10, 40, 364, 261);
+  EXPECT_NE(BackPixel(chart, 52, old), kSeries[0]) << "the dropped history is gone";
+}
+
+TEST_F(ChartWindow, RightAlignedLineIsRedrawnEveryPaint) {
+  CChartObject* chart = MakeChart(TRUE, CChartObject::kLineGraph);
+  UseDashboardRatio(chart);
+  CSegmentGraphObject* g = LineOfTen(chart);
+  g->SetDrawMode(2);
+  for (int v : {10, 10, 10}) g->SetValue(0, UINT(g->AddPoint(L"", FALSE)), v);
+  Paint(chart);
+  EXPECT_TRUE(g->m_bPixelCacheValid);
+  EXPECT_TRUE(g->NeedsFullRedraw());
+  // Three slots 12.2 apart ending one step short of the right edge: x 135 to 159.
+  int y = chartlayout::ValuePixelY(10, 10, 364, 261);
+  EXPECT_TRUE(BackPixel(chart, 150, y) == kSeries[0] || BackPixel(chart, 150, y - 1) == kSeries[0]);
+  EXPECT_NE(BackPixel(chart, 125, y), kSeries[0]);
+  EXPECT_NE(BackPixel(chart, 125, y - 1), kSeries[0]);
+}
+
 TEST_F(ChartWindow, LineNeedsTwoSlotsAndAMaximum) {
   CChartObject* chart = MakeChart(TRUE, CChartObject::kLineGraph);
   CSegmentGraphObject* g = Segment(chart);
@@ -245,6 +283,36 @@ TEST_F(ChartWindow, GdiPlusLineIsDrawnOnItsSegment) {
   EXPECT_TRUE(FramePixel(chart, 62, y5) == kSeries[0] || FramePixel(chart, 62, y5 - 1) == kSeries[0]);
   EXPECT_EQ(FramePixel(chart, 62, y5 - 20), kBody);
   EXPECT_EQ(g->m_nDrawnSlot, 3u);
+}
+
+TEST_F(ChartWindow, GdiPlusLineKeepsItsFrameBetweenPaints) {
+  CChartObject* chart = MakeChart(FALSE, CChartObject::kLineGraph);
+  CSegmentGraphObject* g = LineOfTen(chart);
+  UseDashboardRatio(chart);
+  for (int v : {10, 20, 30}) g->SetValue(0, UINT(g->AddPoint(L"", FALSE)), v);
+  Paint(chart);
+  ASSERT_NE(chart->m_pFrameBitmap, nullptr);
+  chart->m_pFrameBitmap->SetPixel(150, 200, Gdiplus::Color(0xFF00FF00));
+  g = Segment(chart);
+  g->SetValue(0, UINT(g->AddPoint(L"", FALSE)), 15);
+  Paint(chart);
+  EXPECT_EQ(FramePixel(chart, 150, 200), 0x00FF00u) << "new segments go onto the same frame";
+  EXPECT_EQ(g->m_nDrawnSlot, 3u);
+  g = Segment(chart);
+  g->SetValue(0, 3, 90);
+  Paint(chart);
+  EXPECT_EQ(FramePixel(chart, 150, 200), kBody) << "a new scale starts from the static layer";
+
+  // Other graphs start from the static layer on every paint.
+  CChartObject* bars = MakeChart(FALSE, CChartObject::kBarGraph);
+  CSegmentGraphObject* b = Segment(bars);
+  AddSeries(b, 1);
+  b->SetValue(0, UINT(b->AddPoint(L"", FALSE)), 5);
+  Paint(bars);
+  bars->m_pFrameBitmap->SetPixel(150, 200, Gdiplus::Color(0xFF00FF00));
+  Segment(bars);
+  Paint(bars);
+  EXPECT_EQ(FramePixel(bars, 150, 200), kBody);
 }
 
 }  // namespace
