@@ -1,8 +1,43 @@
 #include "stat_objects.h"
 
+#include <map>
+
 #include "com_collection.h"
 
+// One COM object per statistics and per counter for as long as the statistics object lives:
+// the dashboard keeps the category counters it found without a reference of its own. Objects
+// are made and looked up from any thread: guarded by the lock.
+struct StatFaces {
+  StatFaces() { InitializeCriticalSection(&lock); }
+  ~StatFaces() { DeleteCriticalSection(&lock); }
+  void ReleaseAll() {
+    std::map<const void*, IUnknown*> held;
+    EnterCriticalSection(&lock);
+    held.swap(faces);
+    LeaveCriticalSection(&lock);
+    for (auto& entry : held) entry.second->Release();
+  }
+  CRITICAL_SECTION lock;
+  std::map<const void*, IUnknown*> faces;  // counted, keyed by the store's item
+};
+
 namespace {
+
+// The object of an item with a new reference; made on first use. Without a cache (the
+// statistics object is gone) a fresh object is made.
+template <class Face, class Interface, class Item>
+Interface* FaceFor(const std::weak_ptr<StatFaces>& weak, const std::shared_ptr<EngineCore>& core,
+                   const std::shared_ptr<Item>& item) {
+  std::shared_ptr<StatFaces> faces = weak.lock();
+  if (!faces) return new Face(core, item, weak);
+  EnterCriticalSection(&faces->lock);
+  IUnknown*& slot = faces->faces[item.get()];
+  if (!slot) slot = static_cast<Interface*>(new Face(core, item, weak));
+  slot->AddRef();
+  Interface* face = static_cast<Interface*>(slot);
+  LeaveCriticalSection(&faces->lock);
+  return face;
+}
 
 std::wstring FromBstr(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
 
@@ -13,8 +48,9 @@ const IID IID_EngineCounterAccess = {0x6b0c3d21, 0x5a44, 0x4e0b,
 
 class CStatCounter : public EngineObject<IQznStatCounter> {
  public:
-  CStatCounter(std::shared_ptr<EngineCore> core, std::shared_ptr<StatCounter> counter)
-      : core_(std::move(core)), counter_(std::move(counter)) {}
+  CStatCounter(std::shared_ptr<EngineCore> core, std::shared_ptr<StatCounter> counter,
+               std::weak_ptr<StatFaces> faces)
+      : core_(std::move(core)), counter_(std::move(counter)), faces_(std::move(faces)) {}
   const std::shared_ptr<StatCounter>& Counter() const { return counter_; }
 
   STDMETHODIMP get_ID(BSTR* pVal) override { return CopyText(counter_->Id(), pVal); }
@@ -37,15 +73,15 @@ class CStatCounter : public EngineObject<IQznStatCounter> {
   STDMETHODIMP CreateChildCounter(BSTR bstrID, BSTR bstrCaption, LONG,
                                   IQznStatCounter** ppCounter) override {
     if (!ppCounter) return E_POINTER;
-    *ppCounter = new CStatCounter(
-        core_, core_->stats.AddChild(counter_, FromBstr(bstrID), FromBstr(bstrCaption)));
+    *ppCounter = FaceFor<CStatCounter, IQznStatCounter>(
+        faces_, core_, core_->stats.AddChild(counter_, FromBstr(bstrID), FromBstr(bstrCaption)));
     return S_OK;
   }
   STDMETHODIMP EnumerateCounters(IQznCollection** ppCollection) override {
     if (!ppCollection) return E_POINTER;
     auto* collection = new CEngineCollection();
     for (const auto& child : core_->stats.Children(*counter_)) {
-      auto* item = new CStatCounter(core_, child);
+      auto* item = FaceFor<CStatCounter, IQznStatCounter>(faces_, core_, child);
       collection->AddDispatch(item);
       item->Release();
     }
@@ -69,12 +105,14 @@ class CStatCounter : public EngineObject<IQznStatCounter> {
  private:
   std::shared_ptr<EngineCore> core_;
   std::shared_ptr<StatCounter> counter_;
+  std::weak_ptr<StatFaces> faces_;
 };
 
 class CStatistics : public EngineObject<IQznStatistics> {
  public:
-  CStatistics(std::shared_ptr<EngineCore> core, std::shared_ptr<Statistics> statistics)
-      : core_(std::move(core)), statistics_(std::move(statistics)) {}
+  CStatistics(std::shared_ptr<EngineCore> core, std::shared_ptr<Statistics> statistics,
+              std::weak_ptr<StatFaces> faces)
+      : core_(std::move(core)), statistics_(std::move(statistics)), faces_(std::move(faces)) {}
 
   STDMETHODIMP get_Name(BSTR* pVal) override { return CopyText(statistics_->name, pVal); }
   STDMETHODIMP get_Description(BSTR* pVal) override {
@@ -95,15 +133,15 @@ class CStatistics : public EngineObject<IQznStatistics> {
   STDMETHODIMP RegisterStatCounterGroup(BSTR bstrID, BSTR bstrCaption, LONG,
                                         IQznStatCounter** ppGroup) override {
     if (!ppGroup) return E_POINTER;
-    *ppGroup = new CStatCounter(
-        core_, core_->stats.AddGroup(statistics_, FromBstr(bstrID), FromBstr(bstrCaption)));
+    *ppGroup = FaceFor<CStatCounter, IQznStatCounter>(
+        faces_, core_, core_->stats.AddGroup(statistics_, FromBstr(bstrID), FromBstr(bstrCaption)));
     return S_OK;
   }
   STDMETHODIMP EnumerateCounters(IQznCollection** ppCollection) override {
     if (!ppCollection) return E_POINTER;
     auto* collection = new CEngineCollection();
     for (const auto& group : core_->stats.Groups(*statistics_)) {
-      auto* item = new CStatCounter(core_, group);
+      auto* item = FaceFor<CStatCounter, IQznStatCounter>(faces_, core_, group);
       collection->AddDispatch(item);
       item->Release();
     }
@@ -114,6 +152,7 @@ class CStatistics : public EngineObject<IQznStatistics> {
  private:
   std::shared_ptr<EngineCore> core_;
   std::shared_ptr<Statistics> statistics_;
+  std::weak_ptr<StatFaces> faces_;
   LONG filterNode_ = 0;
 };
 
@@ -131,11 +170,16 @@ std::shared_ptr<StatCounter> OwnCounter(IQznStatCounter* counter) {
 
 }  // namespace
 
+CStatObject::CStatObject(std::shared_ptr<EngineCore> core)
+    : core_(std::move(core)), faces_(std::make_shared<StatFaces>()) {}
+
+CStatObject::~CStatObject() { faces_->ReleaseAll(); }
+
 STDMETHODIMP CStatObject::CreateStatistics(BSTR bstrName, BSTR bstrDescription,
                                            IQznStatistics** ppStatistics) {
   if (!ppStatistics) return E_POINTER;
-  *ppStatistics =
-      new CStatistics(core_, core_->stats.Create(FromBstr(bstrName), FromBstr(bstrDescription)));
+  *ppStatistics = FaceFor<CStatistics, IQznStatistics>(
+      faces_, core_, core_->stats.Create(FromBstr(bstrName), FromBstr(bstrDescription)));
   return S_OK;
 }
 
@@ -145,7 +189,7 @@ STDMETHODIMP CStatObject::FindStatistics(BSTR bstrName, IQznStatistics** ppStati
   ENGINE_FAULT_POINT(*core_, L"IQznStatObject.FindStatistics");
   auto found = core_->stats.Find(FromBstr(bstrName));
   if (!found) return S_FALSE;
-  *ppStatistics = new CStatistics(core_, found);
+  *ppStatistics = FaceFor<CStatistics, IQznStatistics>(faces_, core_, found);
   return S_OK;
 }
 

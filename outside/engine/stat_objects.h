@@ -7,9 +7,11 @@
 #include "engine_object.h"
 #include "qzn_engine.h"
 
+struct StatFaces;
+
 class CStatObject : public EngineObject<IQznStatObject> {
  public:
-  explicit CStatObject(std::shared_ptr<EngineCore> core) : core_(std::move(core)) {}
+  explicit CStatObject(std::shared_ptr<EngineCore> core);
 
   STDMETHODIMP Reserved7() override { return E_NOTIMPL; }
   STDMETHODIMP Reserved8() override { return E_NOTIMPL; }
@@ -22,5 +24,7 @@ class CStatObject : public EngineObject<IQznStatObject> {
   STDMETHODIMP ChangeStatValue(IQznStatCounter* pCounter, LONGLONG nDelta, LONG nIndex) override;
 
  private:
+  ~CStatObject() override;
   std::shared_ptr<EngineCore> core_;
+  std::shared_ptr<StatFaces> faces_;
 };

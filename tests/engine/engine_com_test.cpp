@@ -352,7 +352,22 @@ TEST_F(EngineHosting, StatisticsOfTheModulesAreFoundAndCleared) {
   EXPECT_EQ(stats->ChangeStatValue(nullptr, 1, 0), E_INVALIDARG);
   IQznStatistics* none = nullptr;
   EXPECT_EQ(stats->FindStatistics(Bstr(L"other"), &none), S_FALSE);
-  for (IUnknown* p : std::initializer_list<IUnknown*>{child, children, group, groups, tarvik}) p->Release();
+  for (IUnknown* p : std::initializer_list<IUnknown*>{child, children, groups, tarvik}) p->Release();
+
+  // The dashboard keeps category counters without a reference of its own: they must stay
+  // the same objects, alive, for as long as the statistics object lives.
+  IQznStatCounter* kept = group;
+  group->Release();
+  id = nullptr;
+  EXPECT_EQ(kept->get_ID(&id), S_OK);
+  EXPECT_EQ(Take(id), L"tarvik.registry");
+  ASSERT_EQ(stats->FindStatistics(Bstr(L"tarvik"), &tarvik), S_OK);
+  ASSERT_EQ(tarvik->EnumerateCounters(&groups), S_OK);
+  ASSERT_EQ(groups->get_Item(index, &item), S_OK);
+  auto* again = QueryAs<IQznStatCounter>(item.pdispVal, IID_IQznStatCounter);
+  VariantClear(&item);
+  EXPECT_EQ(again, kept);
+  for (IUnknown* p : std::initializer_list<IUnknown*>{again, groups, tarvik}) p->Release();
 }
 
 TEST_F(EngineHosting, DetectionCallsTheSinkOnTheCallersThreadAndLogsIt) {
