@@ -85,7 +85,7 @@ std::wstring CQznPropertyEntryObject::ValueText() const {
   switch (m_nDataType) {
     case Kordo_FDT_I2: return CrtFormatStringW(L"%d", int(*static_cast<const short*>(m_pMember)));
     case Kordo_FDT_I4:
-    case Kordo_FDT_BOOL: return CrtFormatStringW(L"%d", int(*static_cast<const long*>(m_pMember)));
+    case Kordo_FDT_BOOL: return CrtFormatStringW(L"%d", int(*static_cast<const int32_t*>(m_pMember)));
     case Kordo_FDT_R4: return CrtFormatStringW(L"%f", double(*static_cast<const float*>(m_pMember)));
     case Kordo_FDT_R8: return CrtFormatStringW(L"%f", *static_cast<const double*>(m_pMember));
     case Kordo_FDT_I8: return CrtFormatStringW(L"%I64d", *static_cast<const long long*>(m_pMember));
@@ -105,8 +105,8 @@ STDMETHODIMP CQznPropertyEntryObject::put_Value(BSTR newVal) {
   if (!m_pMember) return S_OK;
   switch (m_nDataType) {
     case Kordo_FDT_I2: *static_cast<short*>(m_pMember) = short(_wtoi(text)); break;
-    case Kordo_FDT_I4: *static_cast<long*>(m_pMember) = _wtol(text); break;
-    case Kordo_FDT_BOOL: *static_cast<long*>(m_pMember) = _wtoi(text); break;
+    case Kordo_FDT_I4: *static_cast<int32_t*>(m_pMember) = int32_t(_wtol(text)); break;
+    case Kordo_FDT_BOOL: *static_cast<int32_t*>(m_pMember) = _wtoi(text); break;
     case Kordo_FDT_R4: *static_cast<float*>(m_pMember) = float(_wtof(text)); break;
     case Kordo_FDT_R8: *static_cast<double*>(m_pMember) = _wtof(text); break;
     case Kordo_FDT_BSTR: *static_cast<std::wstring*>(m_pMember) = text; break;

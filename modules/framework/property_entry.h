@@ -67,7 +67,7 @@ class CQznPropertyEntryObject : public CComObjectRootEx<CComMultiThreadModel>,
 
   // Children in insertion order; their texts from the module's string table (a missing string
   // gives an empty text) and DefaultValue from the bound member. The tree holds the child.
-  // pMember points at a member of the type the data type names: 2 short, 3 and 11 long,
+  // pMember points at a member of the type the data type names: 2 short, 3 and 11 int32_t,
   // 4 float, 5 double, 8 std::wstring, 20 long long.
   CQznPropertyEntryObject* AddChildGroup(const wchar_t* pszId, UINT nNameId, UINT nDescriptionId,
                                          Kordo_FIELD_DATA_TYPE nDataType, Kordo_PROPERTY_INPUT_STYLE nInputStyle,

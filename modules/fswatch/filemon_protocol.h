@@ -7,7 +7,9 @@
 // Driver identity.
 #define FILEMON_SERVICE_NAME L"VyrFileMonDriver"
 #define FILEMON_DISPLAY_NAME L"Vyr File monitor driver."
-#define FILEMON_IMAGE_PATH L"system32\\drivers\\vyrfilemonitordriver.sys"
+// The system root written out: names the same file as "system32\drivers\..." relative to it,
+// and is the form every loader resolves.
+#define FILEMON_IMAGE_PATH L"\\SystemRoot\\system32\\drivers\\vyrfilemonitordriver.sys"
 #define FILEMON_ALTITUDE L"370030"
 #define FILEMON_PORT_NAME L"\\VyrFileMonitorPort"
 

@@ -28,3 +28,18 @@
 #define IDS_WRITE_SUMMARY 175
 #define IDS_READ_SUMMARY 176
 #define IDS_RENAME_SUMMARY 177
+
+// Property tree.
+#define IDS_GENERAL_NAME 200
+#define IDS_GENERAL_DESCRIPTION 201
+#define IDS_ENABLE_LOG_NAME 202
+#define IDS_ENABLE_LOG_DESCRIPTION 203
+#define IDS_BUFFER_SIZE_NAME 204
+#define IDS_BUFFER_SIZE_DESCRIPTION 205
+// Statistics counter captions, in the order the counters are created.
+#define IDS_COUNTER_FIRST 210  // 210-221
+// Detection policy descriptions.
+#define IDS_POLICY_KEY_FILE 230
+#define IDS_POLICY_AUTOSTART 231
+#define IDS_POLICY_TASK 232
+#define IDS_POLICY_AUTORUN 233
