@@ -63,6 +63,7 @@ bool RecordView::SetFilter(const std::wstring& text) {
   filter_ = parsed;
   filterText_ = text;
   filterField_ = field;
+  unfiltered_ = parsed.any ? 1 : 0;
   rows_.clear();
   scanned_ = 0;
   // Marks belong to records, not rows: they stay when the filter changes.
@@ -114,6 +115,7 @@ bool RecordView::SeqOfRowLocked(uint32_t row, uint64_t* seq) {
 }
 
 uint32_t RecordView::Count() {
+  if (unfiltered_ && unmarked_) return log_->Store().Count();
   EnterCriticalSection(&lock_);
   uint32_t count;
   if (filter_.any) {
@@ -128,12 +130,14 @@ uint32_t RecordView::Count() {
     for (auto it = marks_.begin(); it != marks_.end();) {
       it = it->first < first ? marks_.erase(it) : std::next(it);
     }
+    unmarked_ = marks_.empty() ? 1 : 0;
   }
   LeaveCriticalSection(&lock_);
   return count;
 }
 
 FieldValue RecordView::Value(uint32_t row, uint32_t property) {
+  if (unfiltered_) return log_->DecodeNth(row, property);
   EnterCriticalSection(&lock_);
   bool any = filter_.any;
   uint64_t seq = 0;
@@ -172,6 +176,7 @@ void RecordView::SetMark(uint32_t row, long mark) {
     } else {
       marks_[seq] = mark;
     }
+    unmarked_ = marks_.empty() ? 1 : 0;
   }
   LeaveCriticalSection(&lock_);
 }
@@ -186,6 +191,7 @@ void RecordView::ToggleMark(uint32_t row) {
     } else {
       marks_[seq] = 1;
     }
+    unmarked_ = marks_.empty() ? 1 : 0;
   }
   LeaveCriticalSection(&lock_);
 }
@@ -193,5 +199,6 @@ void RecordView::ToggleMark(uint32_t row) {
 void RecordView::ClearMarks() {
   EnterCriticalSection(&lock_);
   marks_.clear();
+  unmarked_ = 1;
   LeaveCriticalSection(&lock_);
 }

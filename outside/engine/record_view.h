@@ -56,4 +56,8 @@ class RecordView {
   std::deque<uint64_t> rows_;  // sequence numbers of passing records, filtered views only
   uint64_t scanned_ = 0;       // next sequence number to test
   std::unordered_map<uint64_t, long> marks_;  // by sequence number; absent = 0
+  // Copies of "no filter" and "no marks", written under the lock and read without it, so that
+  // counting and reading an unfiltered set costs no lock of its own.
+  volatile LONG unfiltered_ = 1;
+  volatile LONG unmarked_ = 1;
 };
