@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "qzn_engine.h"
 #include "qzn_modules.h"
 #include "standin_client.h"
+#include "test_records.h"
 
 namespace {
 
@@ -265,6 +267,368 @@ TEST_F(ProcModule, ReleaseWhileRunningEndsTheWorkerEvenWhenTheDriverRefusesToSto
   EXPECT_LT(GetTickCount() - start, 10000u);
   // TearDown checks that the service is gone; nothing of the module may still run.
   Sleep(100);
+}
+
+std::wstring Text(BSTR b) {
+  std::wstring text = b ? b : L"";
+  SysFreeString(b);
+  return text;
+}
+
+TEST_F(ProcModule, DetectionDescriptions) {
+  CComPtr<IQznSimpleDetectionAnalyzerSink> detect;
+  module_->QueryInterface(IID_IQznSimpleDetectionAnalyzerSink, reinterpret_cast<void**>(&detect));
+  ASSERT_TRUE(detect);
+  const std::wstring cu = L"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentversion\\explorer\\";
+  const struct {
+    long policy;
+    std::wstring path, summary, text;
+  } cases[] = {
+      {12, L"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentversion\\explorer\\shelliconoverlayidentifiers\\myoverlay",
+       L"", L"Creating a plug-in myoverlay to start automatically."},
+      {13, L"HKEY_LOCAL_MACHINE\\system\\controlset001\\services\\mysvc", L"", L"Register a windows service mysvc"},
+      {16, L"HKEY_CURRENT_USER\\software\\microsoft\\internet explorer\\main", L"http://example.test/",
+       L"The browser's homepage has been changed to http://example.test/"},
+      {17, cu + L"fileexts\\.txt\\application", L"Application", L"Changed default program for .txt files to Application."},
+      // No '.' before the last '\': the extension is empty rather than a cut past the end.
+      {17, cu + L"fileexts\\txt\\application.x", L"Application", L"Changed default program for  files to Application."},
+      {17, L"noslash.txt", L"P", L"Changed default program for  files to P."},
+      {9, cu + L"run", L"Tool", L""}, {10, L"x", L"", L""}, {11, L"x", L"", L""},
+      {14, L"x", L"", L""}, {15, L"x", L"", L""}, {99, L"x\\y", L"z", L""},
+  };
+  TEST_RECORD(CRegistryActivityRecord, record);
+  for (const auto& c : cases) {
+    record.m_strPath = c.path;
+    record.m_strSummary = c.summary;
+    BSTR text = nullptr;
+    EXPECT_EQ(detect->OnDetect(c.policy, &record, &text), S_OK);
+    EXPECT_EQ(Text(text), c.text) << c.policy << " " << c.path;
+  }
+  EXPECT_EQ(detect->OnDetect(12, &record, nullptr), E_POINTER);
+}
+
+TEST_F(ProcModule, PropertyTreeAndSettingsStream) {
+  CComPtr<IQznModulePropertySetting> setting;
+  module_->QueryInterface(IID_IQznModulePropertySetting, reinterpret_cast<void**>(&setting));
+  CComPtr<IQznPropertyEntry> general;
+  ASSERT_EQ(setting->LookupGroup(2, &general), S_OK);
+  ASSERT_TRUE(general);
+  BSTR text = nullptr;
+  general->get_Name(&text);
+  EXPECT_EQ(Text(text), L"General");
+  CComPtr<IQznCollection> entries;
+  general->EnumeratePropertyEntry(&entries);
+  long count = 0;
+  entries->get_Count(&count);
+  ASSERT_EQ(count, 2);
+  const struct {
+    const wchar_t* id;
+    const wchar_t* name;
+  } names[] = {{L"processlogbuffersize", L"Process Activity Log Buffer Size (KB)"},
+               {L"registrylogbuffersize", L"Registry Activity Log Buffer Size (KB)"}};
+  CComPtr<IQznPropertyEntry> sizes[2];
+  for (long i = 0; i < 2; ++i) {
+    VARIANT at, item;
+    VariantInit(&at);
+    VariantInit(&item);
+    at.vt = VT_I4;
+    at.lVal = i + 1;
+    ASSERT_EQ(entries->get_Item(at, &item), S_OK);
+    item.pdispVal->QueryInterface(IID_IQznPropertyEntry, reinterpret_cast<void**>(&sizes[i]));
+    VariantClear(&item);
+    sizes[i]->get_ID(&text);
+    EXPECT_EQ(Text(text), names[i].id);
+    sizes[i]->get_Name(&text);
+    EXPECT_EQ(Text(text), names[i].name);
+    sizes[i]->get_Description(&text);
+    EXPECT_EQ(Text(text), L"The settings of log buffer size (default value is 2048).");
+    sizes[i]->get_Value(&text);
+    EXPECT_EQ(Text(text), L"2048");
+    for (const auto& v : {std::make_pair(L"9", S_FALSE), std::make_pair(L"10", S_OK), std::make_pair(L"abc", S_FALSE),
+                          std::make_pair(L"99999999999", S_FALSE)}) {
+      BSTR in = SysAllocString(v.first), message = nullptr;
+      EXPECT_EQ(sizes[i]->Verify(in, &message), v.second) << v.first;
+      if (v.second == S_FALSE) {
+        EXPECT_EQ(Text(message).rfind(L"Invalid log buffer size (valid range: 10 - ", 0), 0u);
+      } else {
+        SysFreeString(message);
+      }
+      SysFreeString(in);
+    }
+  }
+  CComPtr<IQznPropertyEntry> none;
+  EXPECT_EQ(setting->LookupGroup(3, &none), S_OK);
+  EXPECT_FALSE(none);
+
+  // Saved into a compound file in memory, changed, and loaded back.
+  CComPtr<ILockBytes> bytes;
+  ASSERT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes), S_OK);
+  CComPtr<IStorage> storage;
+  ASSERT_EQ(StgCreateDocfileOnILockBytes(bytes, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage), S_OK);
+  module_->put_ProcLogBufSize(3000);
+  module_->put_RegLogBufSize(4000);
+  ASSERT_EQ(setting->SaveSettings(storage), S_OK);
+  CComPtr<IStorage> sub;
+  ASSERT_EQ(storage->OpenStorage(L"1C1DB6EE8D64B62A485D464E537B4DF", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
+                                 0, &sub),
+            S_OK);
+  CComPtr<IStream> stream;
+  ASSERT_EQ(sub->OpenStream(L"1C1DB6EE8D64B62A485D464E537B4DF", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream),
+            S_OK);
+  uint8_t raw[32] = {};
+  ULONG read = 0;
+  stream->Read(raw, sizeof raw, &read);
+  const uint8_t expected[18] = {0x00, 0x01, 1, 0, 0, 0, 0xB8, 0x0B, 0, 0, 1, 0, 0, 0, 0xA0, 0x0F, 0, 0};
+  ASSERT_EQ(read, 18u);
+  EXPECT_EQ(memcmp(raw, expected, 18), 0);
+  stream.Release();
+  sub.Release();
+  module_->put_ProcLogBufSize(10);
+  module_->put_RegLogBufSize(20);
+  EXPECT_EQ(setting->LoadSettings(storage), S_OK);
+  ULONG size = 0;
+  module_->get_ProcLogBufSize(&size);
+  EXPECT_EQ(size, 3000u);
+  module_->get_RegLogBufSize(&size);
+  EXPECT_EQ(size, 4000u);
+}
+
+// ---- Hosted by the stand-in engine ----
+
+template <class I>
+CComPtr<I> As(IUnknown* p, REFIID iid) {
+  CComPtr<I> q;
+  if (p) p->QueryInterface(iid, reinterpret_cast<void**>(&q));
+  return q;
+}
+
+CComPtr<IDispatch> Item(IQznCollection* collection, long index) {
+  VARIANT at, item;
+  VariantInit(&at);
+  VariantInit(&item);
+  at.vt = VT_I4;
+  at.lVal = index;
+  CComPtr<IDispatch> out;
+  if (SUCCEEDED(collection->get_Item(at, &item)) && item.vt == VT_DISPATCH) out = item.pdispVal;
+  VariantClear(&item);
+  return out;
+}
+
+// All rows of a log as text, one line of tab-separated fields per record.
+struct LogView {
+  CComPtr<IQznRecordSet> set;
+  long fields = 0;
+  explicit LogView(IDispatch* log, long nFields) : fields(nFields) {
+    CComPtr<IQznPropertySchema> schema = As<IQznPropertySchema>(log, IID_IQznPropertySchema);
+    if (schema) schema->CreateRecordSet(nullptr, -1, 1, 1, &set);
+  }
+  long Count() {
+    LONG rows = 0;
+    if (set) set->GetCount(&rows);
+    return rows;
+  }
+  std::vector<std::wstring> Rows() {
+    std::vector<std::wstring> rows;
+    for (long r = 0; r < Count(); ++r) {
+      std::wstring line;
+      for (long f = 0; f < fields; ++f) {
+        BSTR text = nullptr;
+        set->GetFieldText(r, f, &text);
+        line += (f ? L"\t" : L"") + Text(text);
+      }
+      rows.push_back(line);
+    }
+    return rows;
+  }
+};
+
+// What the worker had done with a record when it announced it.
+struct Snapshot {
+  long operation;
+  LONGLONG counted;  // the operation's counter
+  long processRows, registryRows, detections;  // rows in the logs
+};
+
+struct Probe {
+  std::map<long, CComPtr<IQznStatCounter>> counters;  // by operation
+  LogView* process = nullptr;
+  LogView* registry = nullptr;
+  LogView* detections = nullptr;
+  std::vector<Snapshot> seen;
+} g_probe;
+
+void TakeSnapshot(long operation) {
+  Snapshot s = {operation, -1, g_probe.process->Count(), g_probe.registry->Count(), g_probe.detections->Count()};
+  auto it = g_probe.counters.find(operation);
+  if (it != g_probe.counters.end()) it->second->GetStatCounter(0, &s.counted);
+  g_probe.seen.push_back(s);
+}
+
+TEST_F(ProcModule, EndToEndThroughTheEngine) {
+  CComPtr<IQznGraphManager> graph;
+  ASSERT_EQ(CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_ALL, IID_IQznGraphManager,
+                             reinterpret_cast<void**>(&graph)),
+            S_OK);
+  graph->SetApplicationType(2);
+  graph->Initialize();
+  ASSERT_EQ(graph->AddModule(As<IQznBaseModule>(module_, IID_IQznBaseModule)), S_OK);
+  graph->CompleteSetup();
+
+  CComPtr<IDispatch> processLog, registryLog;
+  ASSERT_EQ(module_->GetProcessLogObjects(&processLog), S_OK);
+  ASSERT_EQ(module_->GetRegistryLogObjects(&registryLog), S_OK);
+  LogView process(processLog, 9), registry(registryLog, 8);
+  CComPtr<IDispatch> logModulePart, statPart;
+  graph->FindModule(CComBSTR(L"{942DE41E-5497-4023-8E96-A125507BE9FE}"), &logModulePart);
+  graph->FindModule(CComBSTR(L"{5EF2F19F-F1C2-440B-A766-1DDB5BF89F74}"), &statPart);
+  CComPtr<IQznLogObject> detectionLog;
+  CComPtr<IQznLogModule> logModule = As<IQznLogModule>(logModulePart, IID_IQznLogModule);
+  ASSERT_TRUE(logModule);
+  ASSERT_EQ(logModule->GetLogObjectByType(Kordo_LT_DETECTION, &detectionLog), S_OK);
+  LogView detections(detectionLog, 8);
+
+  // The module's counters, found by their ids, in the order it created them.
+  CComPtr<IQznStatObject> stats = As<IQznStatObject>(statPart, IID_IQznStatObject);
+  ASSERT_TRUE(stats);
+  CComPtr<IQznStatistics> tarvik;
+  ASSERT_EQ(stats->FindStatistics(CComBSTR(L"tarvik"), &tarvik), S_OK);
+  CComPtr<IQznCollection> groups;
+  tarvik->EnumerateCounters(&groups);
+  long groupCount = 0;
+  groups->get_Count(&groupCount);
+  std::vector<std::wstring> ids;
+  const long kOperations[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (long g = 1; g <= groupCount; ++g) {
+    CComPtr<IQznStatCounter> group = As<IQznStatCounter>(Item(groups, g), IID_IQznStatCounter);
+    BSTR id = nullptr;
+    group->get_ID(&id);
+    ids.push_back(Text(id));
+    CComPtr<IQznCollection> children;
+    group->EnumerateCounters(&children);
+    long n = 0;
+    children->get_Count(&n);
+    for (long c = 1; c <= n; ++c) {
+      CComPtr<IQznStatCounter> counter = As<IQznStatCounter>(Item(children, c), IID_IQznStatCounter);
+      counter->get_ID(&id);
+      ids.push_back(Text(id));
+      if (ids.size() - g - 1 < 15) g_probe.counters[kOperations[ids.size() - g - 1]] = counter;
+    }
+  }
+  EXPECT_EQ(ids, (std::vector<std::wstring>{
+                     L"tarvik.process", L"tarvik.process.processcreated", L"tarvik.process.processexit",
+                     L"tarvik.process.threadcreated", L"tarvik.process.threadexit", L"tarvik.process.loadimage",
+                     L"tarvik.registry", L"tarvik.registry.keycreated", L"tarvik.registry.keyopened",
+                     L"tarvik.registry.keydeleted", L"tarvik.registry.keyvaldeleted", L"tarvik.registry.keyvalsetted",
+                     L"tarvik.registry.keysenumerate", L"tarvik.registry.keysvalenumerate",
+                     L"tarvik.registry.keysqueried", L"tarvik.registry.keysvalqueried",
+                     L"tarvik.registry.keyhandleclosed"}));
+
+  g_probe.process = &process;
+  g_probe.registry = &registry;
+  g_probe.detections = &detections;
+  g_probe.seen.clear();
+  sink_.probe_ = &TakeSnapshot;
+  ASSERT_EQ(graph->Run(), S_OK);
+  EXPECT_EQ(State(), 2);
+
+  const std::wstring run = L"\\REGISTRY\\MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  // One queue at a time, so that the order of the announcements is the order fed.
+  Feed(PROCMON_QUEUE_PROCESS, {ProcessRecord(10, 1, 700, 4, true), ProcessRecord(11, 2, 701, 700, true)});
+  ASSERT_TRUE(sink_.WaitFor(2));
+  Feed(PROCMON_QUEUE_IMAGE, {ImageRecord(12, 700, L"\\Device\\HarddiskVolume1\\a.dll")});
+  ASSERT_TRUE(sink_.WaitFor(3));
+  Feed(PROCMON_QUEUE_REGISTRY, {RegistryRecord(13, 1, 700, run, L"Tool"), RegistryRecord(14, 1, 700, L"\\REGISTRY"),
+                                RegistryRecord(15, 3, 700, L"\\registry\\machine\\system")});
+  ASSERT_TRUE(sink_.WaitFor(5));
+  Sleep(100);
+  sink_.probe_ = nullptr;
+  EXPECT_EQ(sink_.Get(), (Events{{1, 700}, {4, 700}, {6, 700}, {11, 700}, {0, 700}}))
+      << "the bare registry root is dropped";
+
+  // Process: counted before the announcement, appended after it; image: counted after it;
+  // registry: counted before and checked after it.
+  ASSERT_EQ(g_probe.seen.size(), 5u);
+  const struct {
+    LONGLONG counted;
+    long processRows, registryRows;
+  } expected[] = {{1, 0, 0}, {1, 1, 0}, {0, 2, 0}, {1, 3, 0}, {-1, 3, 1}};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(g_probe.seen[i].counted, expected[i].counted) << i;
+    EXPECT_EQ(g_probe.seen[i].processRows, expected[i].processRows) << i;
+    EXPECT_EQ(g_probe.seen[i].registryRows, expected[i].registryRows) << i;
+  }
+  EXPECT_EQ(g_probe.seen[3].detections, 0) << "detection comes after the announcement";
+  EXPECT_EQ(detections.Count(), 1) << "the run key was set";
+  LONGLONG image = -1;
+  g_probe.counters[6]->GetStatCounter(0, &image);
+  EXPECT_EQ(image, 1);
+
+  EXPECT_EQ(process.Rows(),
+            (std::vector<std::wstring>{
+                L"10\t09:05:03.007\t700\t1\t\t0\t\t2\t4",
+                L"11\t09:05:03.007\t700\t4\t\t0\tThread ID:  701\t1\t701",
+                L"12\t09:05:03.007\t700\t6\t\\Device\\HarddiskVolume1\\a.dll\t0\tImage Base: 0x40000000, Image Size: 0x2000\t1\t0",
+            }));
+  EXPECT_EQ(registry.Rows(),
+            (std::vector<std::wstring>{
+                L"13\t09:05:03.007\t700\t11\tHKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentversion\\run\t0\tTool\t2",
+                L"15\t09:05:03.007\t700\t0\tHKEY_LOCAL_MACHINE\\system\t0\t\t1",
+            }));
+
+  ASSERT_EQ(graph->Stop(), S_OK);
+  EXPECT_EQ(State(), 1);
+  graph->ClearData();
+  for (auto& c : g_probe.counters) c.second.Release();
+  g_probe.counters.clear();
+  graph->Shutdown();
+}
+
+std::wstring RootText(const std::wstring& key, const wchar_t* value) {
+  wchar_t text[512] = {};
+  DWORD size = sizeof text;
+  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), value, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
+    return L"<none>";
+  }
+  return text;
+}
+
+TEST(ProcModuleRegistration, ClassIsFoundByItsNamesAndCreated) {
+  ComScope com;
+  const std::wstring clsid = L"{F1C1DB6E-E8D6-4B62-A485-D464E537B4DF}";
+  const std::wstring library = L"{BFE8FAC3-D723-42FB-9FF5-6176E3698999}";
+  const struct {
+    std::wstring key;
+    const wchar_t* value;
+    std::wstring text;
+  } cases[] = {
+      {L"Kordo.ProcessRegMonitorObject.1\\CLSID", nullptr, clsid},
+      {L"Kordo.ProcessRegMonitorObject\\CLSID", nullptr, clsid},
+      {L"Kordo.ProcessRegMonitorObject\\CurVer", nullptr, L"Kordo.ProcessRegMonitorObject.1"},
+      {L"CLSID\\" + clsid, nullptr, L"CProcessRegMonitorObject Object"},
+      {L"CLSID\\" + clsid + L"\\InprocServer32", L"ThreadingModel", L"Both"},
+      {L"CLSID\\" + clsid, L"AppID", library},
+      {L"AppID\\" + library, nullptr, L"ProcRegWatch"},
+      {L"AppID\\ProcRegWatch.DLL", L"AppID", library},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RootText(c.key, c.value), c.text) << c.key;
+  CLSID found = {};
+  ASSERT_EQ(CLSIDFromProgID(L"Kordo.ProcessRegMonitorObject", &found), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(found, CLSID_ProcessRegMonitorObject));
+  ITypeLib* typeLib = nullptr;
+  EXPECT_EQ(LoadRegTypeLib(LIBID_QznModuleLib, 1, 0, 0, &typeLib), S_OK);
+  if (typeLib) typeLib->Release();
+  {
+    CComPtr<IQznBaseModule> module;
+    ASSERT_EQ(CoCreateInstance(CLSID_ProcessRegMonitorObject, nullptr, CLSCTX_INPROC_SERVER, IID_IQznBaseModule,
+                               reinterpret_cast<void**>(&module)),
+              S_OK);
+    BSTR text = nullptr;
+    module->get_Name(&text);
+    EXPECT_EQ(Text(text), L"Process & Registry Monitor Module");
+    module->get_CLSID(&text);
+    EXPECT_EQ(Text(text), clsid);
+  }
+  EXPECT_FALSE(ServiceExists(PROCMON_SERVICE_NAME));
 }
 
 TEST(ProcModuleWithoutDriver, ExistsButCapturesNothing) {
