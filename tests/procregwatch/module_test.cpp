@@ -607,7 +607,8 @@ TEST(ProcModuleRegistration, ClassIsFoundByItsNamesAndCreated) {
       {L"CLSID\\" + clsid, nullptr, L"CProcessRegMonitorObject Object"},
       {L"CLSID\\" + clsid + L"\\InprocServer32", L"ThreadingModel", L"Both"},
       {L"CLSID\\" + clsid, L"AppID", library},
-      {L"AppID\\" + library, nullptr, L"ProcRegWatch"},
+      // The application id itself is shared with the file-system module, whose registration
+      // names it too.
       {L"AppID\\ProcRegWatch.DLL", L"AppID", library},
   };
   for (const auto& c : cases) EXPECT_EQ(RootText(c.key, c.value), c.text) << c.key;
