@@ -1,0 +1,55 @@
+// A top-level window that holds the control under test, plus the helpers the tests drive it
+// with: message pumping, clicks and keys sent as window messages, and pictures of a window
+// (for pixel checks and PNG files a person can look at).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "appfw_controls.h"
+
+class CTestHost : public CWnd {
+ public:
+  // Creates and shows the host with the given client size.
+  BOOL CreateHost(LPCWSTR lpszTitle, int cx, int cy);
+  ~CTestHost() override;
+
+  std::vector<std::pair<UINT, UINT>> m_commands;  // (id, code) of WM_COMMANDs seen
+  std::vector<UINT> m_notifyCodes;                // WM_NOTIFY codes seen
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+// Handles the messages waiting for this thread.
+void PumpMessages();
+// A click (button down, up) at a client point of the window, as the mouse would send it.
+void ClickAt(HWND hWnd, int x, int y);
+void DoubleClickAt(HWND hWnd, int x, int y);
+// A key press (WM_KEYDOWN, WM_CHAR for characters, WM_KEYUP).
+void PressKey(HWND hWnd, UINT vk, wchar_t ch = 0);
+
+// A picture of a window and its visible children as the window paints them, independent of
+// what covers it on screen.
+class CWindowShot {
+ public:
+  explicit CWindowShot(HWND hWnd);
+  ~CWindowShot();
+  CWindowShot(const CWindowShot&) = delete;
+  CWindowShot& operator=(const CWindowShot&) = delete;
+
+  COLORREF Pixel(int x, int y) const;  // client coordinates of the window
+  int Width() const { return m_cx; }
+  int Height() const { return m_cy; }
+  // Writes the picture as PNG into the tests' picture folder; returns the path or "".
+  std::wstring SavePng(LPCWSTR lpszName) const;
+
+ private:
+  HDC m_hdc = nullptr;
+  HBITMAP m_hbm = nullptr;
+  HGDIOBJ m_old = nullptr;
+  DWORD* m_bits = nullptr;
+  int m_cx = 0;
+  int m_cy = 0;
+};
