@@ -45,6 +45,7 @@ bool CFileMonitorObject::ConnectDriver() {
   m_controller.SetDisplayName(FILEMON_DISPLAY_NAME);
   if (!m_controller.InstallMiniFilter(FILEMON_IMAGE_PATH, FILEMON_ALTITUDE)) return false;
   if (!m_controller.LoadFilter()) return false;
+  m_bFilterLoaded = true;
   HANDLE port = nullptr;
   if (FAILED(FilterConnectCommunicationPort(FILEMON_PORT_NAME, 0, nullptr, 0, nullptr, &port)) || !port ||
       port == INVALID_HANDLE_VALUE) {
@@ -74,7 +75,11 @@ void CFileMonitorObject::FinalRelease() {
   if (m_hPort) {
     CloseHandle(m_hPort);
     m_hPort = nullptr;
+  }
+  // Also after a creation that loaded the filter but found no port.
+  if (m_bFilterLoaded) {
     m_controller.UnloadFilter();
+    m_bFilterLoaded = false;
   }
   if (m_hWorker) {
     CloseHandle(m_hWorker);

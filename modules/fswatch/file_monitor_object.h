@@ -96,6 +96,7 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   int32_t m_nEnableLog = 1;
   CComPtr<IQznLogObject> m_pLogObject;  // counted
   HANDLE m_hPort = nullptr;
+  bool m_bFilterLoaded = false;
   CNtDriverController m_controller;
   CByteBuffer m_buffer{1024};
   uint8_t* m_pEventBuffer = nullptr;  // kFetchBufferBytes

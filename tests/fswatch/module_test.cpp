@@ -393,4 +393,224 @@ TEST_F(FileModule, PropertiesAndTexts) {
   EXPECT_TRUE(FAILED(module_->GetFileLogObjects(&log)));  // no log module yet
 }
 
+// ---- End to end with the stand-in engine ----
+
+CComPtr<IQznLogObject> LogOfType(IQznGraphManager* manager, long type) {
+  CComPtr<IQznLogObject> log;
+  LPOLESTR text = nullptr;
+  StringFromCLSID(CLSID_QznLogModule, &text);
+  CComBSTR id(text);
+  CoTaskMemFree(text);
+  CComPtr<IDispatch> part;
+  if (FAILED(manager->FindModule(id, &part)) || !part) return log;
+  CComPtr<IQznLogModule> logs;
+  part->QueryInterface(IID_IQznLogModule, reinterpret_cast<void**>(&logs));
+  if (logs) logs->GetLogObjectByType(type, &log);
+  return log;
+}
+
+long RecordCount(IQznLogObject* log, IQznRecordSet** pSet = nullptr) {
+  CComPtr<IQznPropertySchema> schema;
+  if (!log || FAILED(log->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&schema)))) return -1;
+  CComPtr<IQznRecordSet> set;
+  CComBSTR filter(L"");
+  if (FAILED(schema->CreateRecordSet(filter, -1, 1, 1, &set)) || !set) return -1;
+  long count = -1;
+  set->GetCount(&count);
+  if (pSet) *pSet = set.Detach();
+  return count;
+}
+
+// Value of a counter below the statistics "tarvik", found by its id; -1 when there is none.
+long long CounterValue(IQznGraphManager* manager, const wchar_t* group, const wchar_t* id) {
+  LPOLESTR text = nullptr;
+  StringFromCLSID(CLSID_QznStatObject, &text);
+  CComBSTR clsid(text);
+  CoTaskMemFree(text);
+  CComPtr<IDispatch> part;
+  if (FAILED(manager->FindModule(clsid, &part)) || !part) return -1;
+  CComPtr<IQznStatObject> stats;
+  part->QueryInterface(IID_IQznStatObject, reinterpret_cast<void**>(&stats));
+  CComPtr<IQznStatistics> tarvik;
+  CComBSTR name(L"tarvik");
+  if (!stats || FAILED(stats->FindStatistics(name, &tarvik)) || !tarvik) return -1;
+  auto find = [](IQznCollection* list, const wchar_t* wanted) {
+    CComPtr<IQznStatCounter> found;
+    long count = 0;
+    list->get_Count(&count);
+    for (long i = 1; i <= count && !found; ++i) {
+      CComVariant index;
+      index.vt = VT_I4;
+      index.lVal = i;
+      VARIANT item;
+      VariantInit(&item);
+      if (SUCCEEDED(list->get_Item(index, &item)) && item.vt == VT_DISPATCH && item.pdispVal) {
+        CComPtr<IQznStatCounter> counter;
+        item.pdispVal->QueryInterface(IID_IQznStatCounter, reinterpret_cast<void**>(&counter));
+        BSTR cid = nullptr;
+        if (counter && SUCCEEDED(counter->get_ID(&cid)) && cid && wcscmp(cid, wanted) == 0) found = counter;
+        SysFreeString(cid);
+      }
+      VariantClear(&item);
+    }
+    return found;
+  };
+  CComPtr<IQznCollection> groups;
+  if (FAILED(tarvik->EnumerateCounters(&groups)) || !groups) return -1;
+  CComPtr<IQznStatCounter> g = find(groups, group);
+  if (!g) return -1;
+  CComPtr<IQznCollection> counters;
+  if (FAILED(g->EnumerateCounters(&counters)) || !counters) return -1;
+  CComPtr<IQznStatCounter> c = find(counters, id);
+  if (!c) return -1;
+  long long value = -1;
+  c->get_Data(&value);
+  return value;
+}
+
+TEST(FileModuleHosted, EngineHostsCountsDetectsAndLogs) {
+  ComScope com;
+  CComPtr<IQznGraphManager> manager;
+  ASSERT_EQ(CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_INPROC_SERVER, IID_IQznGraphManager,
+                             reinterpret_cast<void**>(&manager)), S_OK);
+  ASSERT_EQ(manager->SetApplicationType(2), S_OK);
+  ASSERT_EQ(manager->Initialize(), S_OK);
+  CComPtr<IQznFileMonitorObject> module;
+  // Created by class id through the registration the module wrote for itself.
+  ASSERT_EQ(CoCreateInstance(CLSID_FileMonitorObject, nullptr, CLSCTX_INPROC_SERVER, IID_IQznFileMonitorObject,
+                             reinterpret_cast<void**>(&module)), S_OK);
+  EventSink sink;
+  CComPtr<IConnectionPointContainer> container;
+  module->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+  CComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID__IQznFileEvent, &point), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+  ASSERT_EQ(manager->AddModule(module), S_OK);
+  ASSERT_EQ(manager->CompleteSetup(), S_OK);
+
+  CComPtr<IDispatch> logDispatch;
+  ASSERT_EQ(module->GetFileLogObjects(&logDispatch), S_OK);
+  CComPtr<IQznLogObject> log;
+  logDispatch->QueryInterface(IID_IQznLogObject, reinterpret_cast<void**>(&log));
+  long fields = 0;
+  log->get_FieldsCount(&fields);
+  EXPECT_EQ(fields, 18);
+  long bufferSize = 0;
+  log->get_BufferSize(&bufferSize);
+  EXPECT_EQ(bufferSize, 4096 * 1024);
+  EXPECT_EQ(RecordCount(log), 0);
+  CComPtr<IQznLogObject> detections = LogOfType(manager, Kordo_LT_DETECTION);
+  long detectionsBefore = RecordCount(detections);
+
+  standin::Feed feed(FSFILTER_FEED_DEVICE);
+  ASSERT_TRUE(feed.open());
+  feed.Reset();
+  ASSERT_EQ(manager->Run(), S_OK);
+  std::vector<StandinLogEntry> commands = feed.Log();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands[0].command, kFileCmdStart);
+
+  // The golden file payload: a write of 512 bytes at 4096 to C:\temp\résumé.txt.
+  FileRecordSpec golden;
+  golden.nSequence = 0x0000000100000002ULL;
+  golden.nMajor = kIrpWrite;
+  golden.nIrpFlags = 0x10;
+  golden.nPID = 1234;
+  golden.time[3] = 9; golden.time[4] = 5; golden.time[5] = 3; golden.time[6] = 7;
+  golden.nParam[0] = 512;
+  golden.nParam[2] = 4096;
+  golden.nInformation = 512;
+  golden.path = DeviceOfC() + L"\\temp\\r\u00e9sum\u00e9.txt";
+  std::vector<uint8_t> write;
+  AppendFileRecord(&write, golden);
+  FileRecordSpec key = golden;
+  key.nSequence = 7;
+  key.nPID = 77;
+  key.path = DeviceOfC() + L"\\windows\\Win.ini";
+  std::vector<uint8_t> keyWrite;
+  AppendFileRecord(&keyWrite, key);
+  StandinFeedReply reply = {};
+  ASSERT_TRUE(feed.Send(standin::Frames(0, {write, Record(5, kIrpCreate, 55, DeviceOfC() + L"\\new.txt", 2), keyWrite}), &reply));
+  ASSERT_TRUE(sink.WaitFor(3));
+  EXPECT_EQ(sink.Events(), (std::vector<std::pair<long, long>>{{24, 1234}, {17, 55}, {24, 77}}));
+  // Appending comes last: wait for the third record to reach the log.
+  CComPtr<IQznRecordSet> set;
+  for (int i = 0; i < 200 && RecordCount(log) < 3; ++i) Sleep(10);
+  ASSERT_EQ(RecordCount(log, &set), 3);
+  CComPtr<IQznPropertySchema> schema;
+  log->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&schema));
+  struct Field { const wchar_t* name; const wchar_t* text; } expected[] = {
+      {L"pid", L"1234"}, {L"operation", L"24"}, {L"path", L"C:\\temp\\r\u00e9sum\u00e9.txt"},
+      {L"time", L"09:05:03.007"}, {L"summary", L"Offset: 4096,\r\n Length: 512"}, {L"length", L"512"},
+  };
+  for (const Field& f : expected) {
+    long index = -1;
+    CComBSTR name(f.name);
+    ASSERT_EQ(schema->GetIndex(name, &index), S_OK);
+    CComVariant value;
+    ASSERT_EQ(set->GetFieldValue(0, index, &value), S_OK);
+    CComVariant text;
+    VariantChangeType(&text, &value, 0, VT_BSTR);
+    EXPECT_STREQ(text.bstrVal, f.text) << testing::PrintToString(std::wstring(f.name));
+  }
+  EXPECT_EQ(CounterValue(manager, L"tarvik.file", L"tarvik.file.filewrited"), 2);
+  EXPECT_EQ(CounterValue(manager, L"tarvik.file", L"tarvik.file.filecreated"), 1);
+  EXPECT_EQ(CounterValue(manager, L"tarvik.file", L"tarvik.file.fileopened"), 0);
+  // Clear puts them back to 0.
+  CComPtr<IQznBaseModule> base;
+  module->QueryInterface(IID_IQznBaseModule, reinterpret_cast<void**>(&base));
+  EXPECT_EQ(base->Clear(), S_OK);
+  EXPECT_EQ(CounterValue(manager, L"tarvik.file", L"tarvik.file.filewrited"), 0);
+  base.Release();
+  // The key file write was checked by the detection rules.
+  EXPECT_GT(RecordCount(detections), detectionsBefore);
+
+  ASSERT_EQ(manager->Stop(), S_OK);
+  commands = feed.Log();
+  EXPECT_EQ(commands.back().command, kFileCmdStop);
+  point->Unadvise(cookie);
+  point.Release();
+  container.Release();
+  manager->Shutdown();
+  manager.Release();
+  module.Release();
+  EXPECT_FALSE(ServiceExists(FILEMON_SERVICE_NAME));
+}
+
+TEST(FileModuleCreation, FailsWithoutItsDriver) {
+  ComScope com;
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  std::wstring driver = std::wstring(system) + L"\\drivers\\vyrfilemonitordriver.sys";
+  std::wstring aside = driver + L".aside";
+  ASSERT_TRUE(MoveFileExW(driver.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
+  IQznFileMonitorObject* module = nullptr;
+  HRESULT hr = CreateModule(&module);
+  MoveFileExW(aside.c_str(), driver.c_str(), MOVEFILE_REPLACE_EXISTING);
+  EXPECT_EQ(hr, HRESULT(-1));
+  EXPECT_EQ(module, nullptr);
+  EXPECT_FALSE(ServiceExists(FILEMON_SERVICE_NAME));
+}
+
+TEST(FileModuleCreation, FailsWhenThePortRefuses) {
+  ComScope com;
+  {
+    // The stand-in reads its refusals when it loads: set them on the service beforehand.
+    CNtDriverController c;
+    c.SetServiceName(FILEMON_SERVICE_NAME);
+    ASSERT_TRUE(c.InstallMiniFilter(FILEMON_IMAGE_PATH, FILEMON_ALTITUDE));
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServiceKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExW(key, L"RefuseConnections", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+    IQznFileMonitorObject* module = nullptr;
+    EXPECT_EQ(CreateModule(&module), HRESULT(-1));
+    // The failed creation unloaded the filter it had loaded.
+    EXPECT_EQ(ServiceState(FILEMON_SERVICE_NAME), DWORD(SERVICE_STOPPED));
+  }
+  EXPECT_FALSE(ServiceExists(FILEMON_SERVICE_NAME));
+}
+
 }  // namespace
