@@ -247,6 +247,57 @@ TEST(ModuleTypeLibrary, ClassSourcesItsEventInterface) {
   }
 }
 
+// The ids as the engine and the program know them, written out rather than taken from the
+// generated header: a mistyped uuid in the IDL would otherwise agree with itself.
+TEST(ModuleTypeLibrary, IdsAreTheOnesHostsAskFor) {
+  struct Id {
+    const wchar_t* name;
+    const wchar_t* text;
+    const wchar_t* onlyIn;  // null: in both libraries
+  };
+  const Id kIds[] = {
+      {L"IQznBaseModule", L"{FEC50375-F5A8-4569-86D0-10DE723B2EFC}", nullptr},
+      {L"IQznModuleControl", L"{66ED7712-F815-49D5-93A3-4BCED98C13C2}", nullptr},
+      {L"IQznLogInfo", L"{491FBE89-0BAB-4883-AD7B-210F081A4F44}", nullptr},
+      {L"IQznModulePropertySetting", L"{3225C842-3A22-4E8F-A705-E28470BE0ADC}", nullptr},
+      {L"IQznStatInfo", L"{106A45F2-57AE-4CB3-BFCB-EB5E05D676B7}", nullptr},
+      {L"IQznSimpleDetectionAnalyzerSink", L"{95DBA37B-B37C-45A9-90B3-3CB54F96BF41}", nullptr},
+      {L"IQznPropertyEntry", L"{F6D03675-7C6A-4187-A47A-6F8B95896590}", nullptr},
+      {L"IQznCollection", L"{67380391-5E19-4DC1-8560-3EB69B61CFF6}", nullptr},
+      {L"IQznMiscEventRecordObject", L"{C49BC603-344E-4F55-A64C-4BB22B8F560D}", nullptr},
+      {L"PAECollection", L"{CCBCE348-B382-410B-AAF5-FCA2929B492E}", nullptr},
+      {L"IQznFileMonitorObject", L"{E1EAEE8A-0763-4F3F-9D31-FA83C992A416}", L"FsWatchMdl.tlb"},
+      {L"_IQznFileEvent", L"{B1FDE686-E235-49C3-8847-5F2E5F2468E4}", L"FsWatchMdl.tlb"},
+      {L"FileMonitorObject", L"{F51B00FF-505E-4F46-88E5-BA2C0F16FDEF}", L"FsWatchMdl.tlb"},
+      {L"IQznProcessRegMonitorObject", L"{187D106B-738A-4C2D-90CA-5B143EE516A5}", L"ProcRegWatch.tlb"},
+      {L"_IQznProcessRegEvent", L"{715C8210-4857-4891-AFE3-30ACECB9EC83}", L"ProcRegWatch.tlb"},
+      {L"ProcessRegMonitorObject", L"{F1C1DB6E-E8D6-4B62-A485-D464E537B4DF}", L"ProcRegWatch.tlb"},
+  };
+  GUID libid = {};
+  ASSERT_EQ(CLSIDFromString(L"{BFE8FAC3-D723-42FB-9FF5-6176E3698999}", &libid), S_OK);
+  EXPECT_TRUE(IsEqualGUID(libid, LIBID_QznModuleLib));
+  for (const Library& l : kLibraries) {
+    SCOPED_TRACE(testing::Message() << "library " << testing::PrintToString(std::wstring(l.file)));
+    ITypeLib* lib = LoadLibraryFile(l.file);
+    ASSERT_NE(lib, nullptr);
+    for (const Id& id : kIds) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(id.name)));
+      GUID guid = {};
+      ASSERT_EQ(CLSIDFromString(id.text, &guid), S_OK);
+      ITypeInfo* info = nullptr;
+      const HRESULT hr = lib->GetTypeInfoOfGuid(guid, &info);
+      if (id.onlyIn && std::wstring(id.onlyIn) != l.file) {
+        EXPECT_EQ(hr, TYPE_E_ELEMENTNOTFOUND);
+      } else {
+        ASSERT_EQ(hr, S_OK) << "no type with this id";
+        EXPECT_EQ(MemberName(info, MEMBERID_NIL), id.name);
+      }
+      if (info) info->Release();
+    }
+    lib->Release();
+  }
+}
+
 // The enumerations keep the values the modules and the engine exchange.
 TEST(ModuleTypeLibrary, EnumerationValues) {
   struct Case {
