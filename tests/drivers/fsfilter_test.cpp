@@ -447,3 +447,64 @@ TEST_F(FsFilterDriver, FullQueueTakesAPrefixAndTheRestCanBeResent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record of `size` bytes whose data bytes depend on its sequence, so that a record put
+// together from the wrong places of the queue does not look like the one fed.
+Bytes PatternRecord(uint64_t sequence, uint32_t size) {
+  FsRecordSpec spec{};
+  spec.sequence = sequence;
+  spec.major = FS_MAJOR_WRITE;
+  spec.pid = 100;
+  Bytes data(size - FS_REC_FIXED);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(sequence * 7 + i * 13);
+  Bytes record(size);
+  FsBuildRecord(record.data(), record.size(), &spec, data.data(), static_cast<uint32_t>(data.size()));
+  return record;
+}
+
+}  // namespace
+
+// The queue is a ring: records that run over its end, and a size field split by it, come back
+// whole and in order.
+TEST_F(FsFilterDriver, RecordsAcrossTheQueueEndComeBackWhole) {
+  // The stand-in's queue holds 4 MiB; each record costs its size and a 4-byte size field.
+  constexpr uint32_t kQueueBytes = 4u << 20;
+  constexpr uint32_t kCost = 4 + STANDIN_MAX_RECORD_BYTES;
+  constexpr uint32_t kLargest = kQueueBytes / kCost;
+  // A first record sized so that the largest ones fill the ring up to 2 bytes before its end.
+  constexpr uint32_t kFirst = kQueueBytes - kLargest * kCost - 2 - 4;
+  static_assert(kFirst >= FS_REC_FIXED && kFirst <= STANDIN_MAX_RECORD_BYTES, "the first record is a whole one");
+  ASSERT_EQ(Send(FS_CMD_START), S_OK);
+
+  const Bytes first = PatternRecord(1, kFirst);
+  ASSERT_EQ(FeedRecords({first}).queued, 1u);
+  std::vector<Bytes> largest;
+  for (uint64_t i = 0; i < kLargest; ++i) largest.push_back(PatternRecord(2 + i, STANDIN_MAX_RECORD_BYTES));
+  for (size_t at = 0; at < largest.size(); at += 40) {
+    const size_t end = std::min(largest.size(), at + 40);
+    ASSERT_EQ(FeedRecords(std::vector<Bytes>(largest.begin() + at, largest.begin() + end)).queued, end - at);
+  }
+  EXPECT_EQ(FeedRecords({PatternRecord(9999, STANDIN_MAX_RECORD_BYTES)}).queued, 0u) << "the ring is full";
+
+  Bytes batch;
+  ASSERT_EQ(Fetch(batch), S_OK);
+  EXPECT_EQ(batch, first);
+  // Its size field starts 2 bytes before the ring's end, its bytes after it.
+  const Bytes wrapped = PatternRecord(5000, kFirst);
+  ASSERT_EQ(FeedRecords({wrapped}).queued, 1u);
+  // Then one that starts right behind it, well inside the ring.
+  const Bytes after = PatternRecord(5001, 200);
+  ASSERT_EQ(FeedRecords({after}).queued, 0u) << "no room left until the next fetch";
+
+  for (uint64_t i = 0; i < kLargest; ++i) {
+    ASSERT_EQ(Fetch(batch), S_OK);
+    ASSERT_EQ(batch, largest[i]) << "record " << i;
+  }
+  ASSERT_EQ(FeedRecords({after}).queued, 1u);
+  ASSERT_EQ(Fetch(batch), S_OK);
+  EXPECT_EQ(batch, Concat({wrapped, after}));
+  ASSERT_EQ(Fetch(batch), S_OK);
+  EXPECT_TRUE(batch.empty());
+}
