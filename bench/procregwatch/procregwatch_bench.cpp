@@ -1,0 +1,230 @@
+// Records per second through the process module's real path: one thread feeds mixed process,
+// image and registry records into the stand-in driver, many per call; the module's worker
+// wakes on the driver's events, drains the three queues, decodes, counts, announces, checks
+// and appends every record to the stand-in engine's logs.
+//   procregwatch_bench [records] [bare]    default 1,000,000; "bare": without the engine
+#include <windows.h>
+#include <ocidl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <crt_format.h>
+#include <drivers/procmon_record.h>
+
+#include "com_ptr.h"
+#include "qzn_engine.h"
+#include "qzn_modules.h"
+#include "standin_client.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint32_t kTemplates = 36;
+constexpr uint32_t kCopies = 64;
+constexpr ULONG kLogBudgetKB = 256 * 1024;  // per log: holds every record of the run
+
+// Counts announcements.
+class CountingSink : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** ppv) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, DIID__IQznProcessRegEvent)) {
+      *ppv = this;
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (!worker) worker = GetCurrentThreadId();
+    count++;
+    return S_OK;
+  }
+  std::atomic<uint64_t> count{0};
+  std::atomic<DWORD> worker{0};
+};
+
+Bytes MixedFeed(uint32_t* records) {
+  Bytes frames(kTemplates * 1024);
+  size_t used = 0;
+  const std::wstring image = L"\\Device\\HarddiskVolume1\\Windows\\System32\\kernel32.dll";
+  const std::wstring key = L"\\registry\\machine\\software\\microsoft\\windows\\currentversion\\explorer\\advanced";
+  const std::wstring name = L"HideFileExt";
+  const int16_t time[8] = {2026, 12, 18, 10, 11, 12, 13, 5};
+  uint8_t record[1024];
+  *records = 0;
+  for (uint64_t i = 0; i < kTemplates; ++i) {
+    uint32_t queue = uint32_t(i % 3), size;
+    uint64_t sequence = i * kCopies;
+    if (queue == PROCMON_QUEUE_PROCESS) {
+      // Process records only: a thread exit would open the thread for its times.
+      size = PmBuildProcessRecord(record, sizeof record, sequence, 1, 2000 + uint32_t(i), 4, uint8_t(i / 3 % 2), time);
+    } else if (queue == PROCMON_QUEUE_IMAGE) {
+      size = PmBuildImageRecord(record, sizeof record, sequence, 2000, time, 0x76000000, 0x100000, image.data(),
+                                uint32_t(image.size() * 2));
+    } else {
+      size = PmBuildRegistryRecord(record, sizeof record, sequence, i % 2 ? 13 : 8, time, 2000, key.data(),
+                                   uint32_t(key.size() * 2), name.data(), uint32_t(name.size() * 2));
+    }
+    StandinAppendRepeatedFrame(frames.data(), frames.size(), &used, queue, record, size, kCopies - 1);
+    *records += kCopies;
+  }
+  frames.resize(used);
+  return frames;
+}
+
+double Seconds(const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; }
+
+double ThreadCpuSeconds(DWORD id) {
+  HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+  if (!thread) return -1;
+  FILETIME created, exited, kernel, user;
+  BOOL ok = GetThreadTimes(thread, &created, &exited, &kernel, &user);
+  CloseHandle(thread);
+  return ok ? Seconds(kernel) + Seconds(user) : -1;
+}
+
+long LogRows(IQznProcessRegMonitorObject* module, bool registry) {
+  CComPtr<IDispatch> log;
+  if (FAILED(registry ? module->GetRegistryLogObjects(&log) : module->GetProcessLogObjects(&log))) return -1;
+  CComPtr<IQznPropertySchema> schema;
+  log->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&schema));
+  CComPtr<IQznRecordSet> set;
+  if (!schema || FAILED(schema->CreateRecordSet(nullptr, -1, 1, 1, &set))) return -1;
+  LONG rows = 0;
+  set->GetCount(&rows);
+  return rows;
+}
+
+int Run(uint64_t total, bool hosted) {
+  std::wstring path = TARVIK_PROCREGWATCH_DLL;
+  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
+  HMODULE dll = LoadLibraryW(path.c_str());
+  if (!dll) {
+    printf("the module DLL does not load\n");
+    return 1;
+  }
+  auto get = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+  CComPtr<IClassFactory> factory;
+  CComPtr<IQznProcessRegMonitorObject> module;
+  if (!get || FAILED(get(CLSID_ProcessRegMonitorObject, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
+      FAILED(factory->CreateInstance(nullptr, IID_IQznProcessRegMonitorObject, reinterpret_cast<void**>(&module)))) {
+    printf("the module cannot be created\n");
+    return 1;
+  }
+  standin::Feed feed(PROCMON_FEED_DEVICE);
+  if (!feed.open()) {
+    printf("the stand-in driver is not running: install the drivers into the prefix first\n");
+    return 1;
+  }
+  feed.Reset();
+
+  CComPtr<IQznGraphManager> graph;
+  if (hosted && FAILED(CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_ALL, IID_IQznGraphManager,
+                              reinterpret_cast<void**>(&graph)))) {
+    printf("the stand-in engine is not registered in the prefix\n");
+    return 1;
+  }
+  CComPtr<IQznBaseModule> base;
+  module->QueryInterface(IID_IQznBaseModule, reinterpret_cast<void**>(&base));
+  CComPtr<IQznModuleControl> control;
+  module->QueryInterface(IID_IQznModuleControl, reinterpret_cast<void**>(&control));
+  if (graph) {
+    graph->SetApplicationType(2);
+    graph->Initialize();
+    graph->AddModule(base);
+    graph->CompleteSetup();
+  }
+  module->put_ProcLogBufSize(kLogBudgetKB);
+  module->put_RegLogBufSize(kLogBudgetKB);
+
+  CountingSink sink;
+  CComPtr<IConnectionPointContainer> container;
+  module->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+  CComPtr<IConnectionPoint> point;
+  DWORD cookie = 0;
+  container->FindConnectionPoint(DIID__IQznProcessRegEvent, &point);
+  point->Advise(&sink, &cookie);
+
+  uint32_t perPass = 0;
+  Bytes frames = MixedFeed(&perPass);
+  if (graph) graph->Run();
+  else control->Run();
+  uint32_t readsBefore = feed.Status().fetches;
+  DWORD begin = GetTickCount();
+  uint64_t fed = 0, calls = 0;
+  bool failed = false;
+  while (fed < total && !failed) {
+    size_t at = 0;
+    while (at < frames.size()) {
+      Bytes rest(frames.begin() + std::ptrdiff_t(at), frames.end());
+      StandinFeedReply reply;
+      if (!feed.Send(rest, &reply)) {
+        failed = true;
+        break;
+      }
+      calls++;
+      fed += reply.queued;
+      at += reply.consumed;
+      if (reply.consumed < rest.size()) Sleep(1);  // a queue is full: let the worker catch up
+    }
+  }
+  // Until every record fed was announced, or nothing moved for two seconds.
+  uint64_t last = 0;
+  DWORD still = GetTickCount();
+  while (sink.count < fed) {
+    Sleep(5);
+    if (sink.count != last) {
+      last = sink.count;
+      still = GetTickCount();
+    } else if (GetTickCount() - still > 2000) {
+      break;
+    }
+  }
+  double seconds = (GetTickCount() - begin) / 1000.0;
+  double cpu = sink.worker ? ThreadCpuSeconds(sink.worker) : -1;
+  uint32_t reads = feed.Status().fetches - readsBefore;
+  if (graph) graph->Stop();
+  else control->Stop();
+  uint64_t announced = sink.count;
+  long processRows = LogRows(module, false), registryRows = LogRows(module, true);
+
+  printf("records fed          %llu in %llu feed calls%s\n", (unsigned long long)fed, (unsigned long long)calls,
+         failed ? " (the feed failed)" : "");
+  printf("%s\n", graph ? "hosted by the stand-in engine: counted, checked and logged"
+                       : "without an engine: decoded and announced only");
+  printf("records announced    %llu, lost %lld\n", (unsigned long long)announced, (long long)fed - (long long)announced);
+  if (graph) printf("records logged       %ld process, %ld registry\n", processRows, registryRows);
+  printf("records per second   %.0f\n", seconds > 0 ? announced / seconds : 0.0);
+  printf("records per drain    %.1f (%u queue reads)\n", reads ? double(announced) / reads : 0.0, reads);
+  if (cpu >= 0) printf("worker CPU per record %.2f us\n", announced ? cpu * 1e6 / double(announced) : 0.0);
+  point->Unadvise(cookie);
+  point.Release();
+  container.Release();
+  base.Release();
+  control.Release();
+  module.Release();
+  if (graph) graph->Shutdown();
+  return failed || announced != fed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint64_t total = argc > 1 ? strtoull(argv[1], nullptr, 10) : 1000000;
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  int rc = Run(total, !(argc > 2 && strcmp(argv[2], "bare") == 0));
+  CoUninitialize();
+  return rc;
+}
