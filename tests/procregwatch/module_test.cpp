@@ -393,6 +393,209 @@ TEST_F(ProcModule, PropertyTreeAndSettingsStream) {
   EXPECT_EQ(size, 4000u);
 }
 
+// A recording stand-in for the engine's detection analyzer, its policies and options.
+template <class I>
+class Recorder : public I {
+ public:
+  Recorder(std::vector<std::wstring>* journal, REFIID iid) : journal_(journal), iid_(iid) {}
+  virtual ~Recorder() = default;
+  STDMETHODIMP QueryInterface(REFIID iid, void** ppv) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, iid_)) {
+      *ppv = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG n = --refs_;
+    if (!n) delete this;
+    return n;
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+
+ protected:
+  void Note(const std::wstring& line) { journal_->push_back(line); }
+  std::vector<std::wstring>* journal_;
+
+ private:
+  const IID iid_;
+  ULONG refs_ = 1;
+};
+
+class FakeOption : public Recorder<IPolicyOption> {
+ public:
+  FakeOption(std::vector<std::wstring>* journal, long type) : Recorder(journal, IID_IPolicyOption), type_(type) {}
+  STDMETHODIMP get_OptionType(LONG* p) override { *p = type_; return S_OK; }
+  STDMETHODIMP get_Operator(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP put_Operator(LONG v) override { Note(L"  operator " + std::to_wstring(v)); return S_OK; }
+  STDMETHODIMP get_Value(BSTR* p) override { *p = nullptr; return S_OK; }
+  STDMETHODIMP put_Value(BSTR v) override { Note(L"  value " + std::wstring(v ? v : L"")); return S_OK; }
+
+ private:
+  long type_;
+};
+
+class FakePolicy : public Recorder<IPolicyObject> {
+ public:
+  FakePolicy(std::vector<std::wstring>* journal, long id) : Recorder(journal, IID_IPolicyObject), id_(id) {}
+  STDMETHODIMP get_ID(LONG* p) override { *p = id_; return S_OK; }
+  STDMETHODIMP get_PatternSettings(BSTR* p) override { *p = nullptr; return S_OK; }
+  STDMETHODIMP put_PatternSettings(BSTR v) override { Note(L" pattern " + std::wstring(v ? v : L"")); return S_OK; }
+  STDMETHODIMP get_Description(BSTR* p) override { *p = nullptr; return S_OK; }
+  STDMETHODIMP put_Description(BSTR v) override { Note(L" description " + std::wstring(v ? v : L"")); return S_OK; }
+  STDMETHODIMP get_CaseSensitivity(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP put_CaseSensitivity(LONG v) override { Note(L" case " + std::to_wstring(v)); return S_OK; }
+  STDMETHODIMP get_Severity(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP put_Severity(LONG v) override { Note(L" severity " + std::to_wstring(v)); return S_OK; }
+  STDMETHODIMP CreateOption(LONG type, IPolicyOption** pp) override {
+    Note(L" option " + std::to_wstring(type));
+    *pp = new FakeOption(journal_, type);
+    return S_OK;
+  }
+  STDMETHODIMP get_Relation(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP put_Relation(LONG v) override { Note(L" relation " + std::to_wstring(v)); return S_OK; }
+
+ private:
+  long id_;
+};
+
+class FakeAnalyzer : public Recorder<IQznSimpleDetectionAnalyzer> {
+ public:
+  explicit FakeAnalyzer(std::vector<std::wstring>* journal) : Recorder(journal, IID_IQznSimpleDetectionAnalyzer) {}
+  STDMETHODIMP RegisterSample(LONG n, BSTR name, IDispatch* sink, LONG* sample) override {
+    Note(L"sample " + std::to_wstring(n) + L" " + std::wstring(name ? name : L"") + (sink ? L" with sink" : L""));
+    *sample = 5;
+    return S_OK;
+  }
+  STDMETHODIMP Reserved8() override { return E_NOTIMPL; }
+  STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
+  STDMETHODIMP CreatePolicy(LONG sample, LONG id, IPolicyObject** pp) override {
+    Note(L"policy " + std::to_wstring(id) + L" of " + std::to_wstring(sample));
+    *pp = new FakePolicy(journal_, id);
+    return S_OK;
+  }
+  STDMETHODIMP Reserved11() override { return E_NOTIMPL; }
+  STDMETHODIMP Detect(LONG sample, IQznMiscEventRecordObject* record) override {
+    BSTR path = nullptr;
+    record->get_Path(&path);
+    Note(L"detect " + std::to_wstring(sample) + L" " + Text(path));
+    return S_OK;
+  }
+};
+
+TEST_F(ProcModule, SampleAndPoliciesAreRegisteredInOrder) {
+  std::vector<std::wstring> journal;
+  FakeAnalyzer* analyzer = new FakeAnalyzer(&journal);
+  CComPtr<IQznSimpleDetectionAnalyzerSink> detect;
+  module_->QueryInterface(IID_IQznSimpleDetectionAnalyzerSink, reinterpret_cast<void**>(&detect));
+  EXPECT_EQ(detect->OnRegisteSample(), S_OK) << "no analyzer yet: nothing to register";
+  EXPECT_TRUE(journal.empty());
+  ASSERT_EQ(detect->Sink(analyzer), S_OK);
+  ASSERT_EQ(detect->OnRegisteSample(), S_OK);
+
+  const std::wstring autostart = L"Set a program to start automatically when windows starts";
+  const struct {
+    long id;
+    std::wstring pattern, description;
+    long severity;
+    std::vector<long> operations;
+  } policies[] = {
+      {9, L"software\\\\microsoft\\\\windows\\\\currentversion\\\\run", autostart, 8, {7, 11}},
+      {9, L"software\\\\microsoft\\\\windowsnt\\\\currentversion\\\\windows\\\\load", autostart, 8, {}},
+      {9, L"software\\\\microsoft\\\\windowsnt\\\\currentversion\\\\winlogon\\\\userinit", autostart, 8, {}},
+      {9, L"software\\\\microsoft\\\\windows\\\\currentversion\\\\policies\\\\explorer\\\\run", autostart, 8, {}},
+      {9, L"software\\\\microsoft\\\\windows\\\\currentversion\\\\runservicesonce", autostart, 8, {}},
+      {9, L"software\\\\microsoft\\\\windows\\\\currentversion\\\\runonce", autostart, 8, {}},
+      {9, L"software\\\\microsoft\\\\windows\\\\currentversion\\\\runonceex", autostart, 8, {}},
+      {10, L"Documents and Settings\\\\*\\\\Start Menu\\\\Programs\\\\Startup", autostart, 8, {}},
+      {12, L"software\\\\microsoft\\\\windows\\\\currentversion\\\\explorer\\\\shelliconoverlayidentifiers",
+       L"Creating a plug-in to start automatically", 4, {7}},
+      {13, L"system\\\\controlset*\\\\services", L"Register a windows service", 4, {7}},
+      {14, L"\\\\exefile\\\\shell\\\\open\\\\command", L"File association is changed", 4, {}},
+      {15, L"software\\\\microsoft\\\\windows\\\\currentversion\\\\policies\\\\system\\\\disableregistrytoo",
+       L"Modified the settings to access registry", 8, {}},
+      {16, L"software\\\\microsoft\\\\internet explorer\\\\main\\\\start page", L"The browser's homepage has been changed", 4,
+       {11}},
+      {17, L"\\\\software\\\\microsoft\\\\windows\\\\currentversion\\\\explorer\\\\fileexts\\\\*\\\\application",
+       L"Changed default program", 4, {11}},
+      {17, L"\\\\software\\\\microsoft\\\\windows\\\\currentversion\\\\explorer\\\\fileexts\\\\*\\\\progid",
+       L"Changed default program", 4, {}},
+  };
+  std::vector<std::wstring> expected = {L"sample -1 Process & Registry Sample with sink"};
+  bool first = true;
+  for (const auto& p : policies) {
+    expected.push_back(L"policy " + std::to_wstring(p.id) + L" of 5");
+    expected.push_back(L" pattern " + p.pattern);
+    expected.push_back(L" description " + p.description);
+    expected.push_back(L" case 0");
+    expected.push_back(L" severity " + std::to_wstring(p.severity));
+    for (long op : p.operations) {
+      expected.push_back(L" option 500");
+      expected.push_back(L"  operator 1");
+      expected.push_back(L"  value " + std::to_wstring(op));
+    }
+    if (first) expected.push_back(L" relation 1");
+    first = false;
+  }
+  EXPECT_EQ(journal, expected);
+
+  // Threads are announced but never checked; process, image and registry records are.
+  journal.clear();
+  ASSERT_EQ(control_->Run(), S_OK);
+  Feed(PROCMON_QUEUE_PROCESS, {ProcessRecord(1, 2, 801, 800, true), ProcessRecord(2, 1, 800, 4, false)});
+  ASSERT_TRUE(sink_.WaitFor(2));
+  Feed(PROCMON_QUEUE_IMAGE, {ImageRecord(3, 800, L"\\a.dll")});
+  ASSERT_TRUE(sink_.WaitFor(3));
+  Feed(PROCMON_QUEUE_REGISTRY, {RegistryRecord(4, 13, 800, L"\\registry\\machine\\software")});
+  ASSERT_TRUE(sink_.WaitFor(4));
+  Sleep(50);
+  EXPECT_EQ(control_->Stop(), S_OK);
+  EXPECT_EQ(journal,
+            (std::vector<std::wstring>{L"detect 5 ", L"detect 5 \\a.dll", L"detect 5 HKEY_LOCAL_MACHINE\\software"}));
+  EXPECT_EQ(sink_.Get(), (Events{{4, 800}, {3, 800}, {6, 800}, {8, 800}}));
+  analyzer->Release();  // the module keeps it without a reference
+}
+
+// The current user's hive is taken from the machine's profile list when the capture starts.
+TEST_F(ProcModule, CurrentUserKeysFollowTheProfileList) {
+  const std::wstring sid = L"S-1-5-21-1111111111-2222222222-3333333333-1001";
+  const std::wstring key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid;
+  HKEY profile;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &profile, nullptr),
+            ERROR_SUCCESS);
+  DWORD refs = 1;
+  RegSetValueExW(profile, L"RefCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&refs), sizeof refs);
+  RegCloseKey(profile);
+
+  std::vector<std::wstring> journal;
+  FakeAnalyzer* analyzer = new FakeAnalyzer(&journal);
+  CComPtr<IQznSimpleDetectionAnalyzerSink> detect;
+  module_->QueryInterface(IID_IQznSimpleDetectionAnalyzerSink, reinterpret_cast<void**>(&detect));
+  detect->Sink(analyzer);
+  detect->OnRegisteSample();
+  journal.clear();
+  HRESULT run = control_->Run();
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+  ASSERT_EQ(run, S_OK);
+  const std::wstring user = L"\\REGISTRY\\USER\\" + sid;
+  Feed(PROCMON_QUEUE_REGISTRY, {RegistryRecord(1, 1, 900, user + L"\\Software\\Tarvik", L"v"),
+                                RegistryRecord(2, 1, 900, user + L"_Classes\\.txt", L"v")});
+  ASSERT_TRUE(sink_.WaitFor(2));
+  Sleep(50);
+  EXPECT_EQ(control_->Stop(), S_OK);
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"detect 5 HKEY_CURRENT_USER\\software\\tarvik",
+                                                L"detect 5 HKEY_USERS\\s-1-5-21-1111111111-2222222222-3333333333-1001_classes\\.txt"}));
+  analyzer->Release();
+}
+
 // ---- Hosted by the stand-in engine ----
 
 template <class I>
