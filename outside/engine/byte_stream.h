@@ -59,6 +59,12 @@ class ByteReader {
   }
   std::wstring Text() {
     uint32_t units = U32();
+    // Checked before multiplying: in a 32-bit process a damaged count would wrap the byte count
+    // and ask for a string of billions of units.
+    if (units > Remaining() / sizeof(wchar_t)) {
+      ok_ = false;
+      return std::wstring();
+    }
     const uint8_t* p = Take(size_t(units) * sizeof(wchar_t));
     if (!p) return std::wstring();
     std::wstring text(units, L'\0');

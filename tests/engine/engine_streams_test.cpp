@@ -129,4 +129,43 @@ TEST(EngineStreams, StatisticsAndHostNamesRoundTrip) {
   }
 }
 
+// A text's unit count is checked against what the stream still holds before anything is made
+// of it: in a 32-bit process the counts below wrap to a byte count of 0 or 2 and would otherwise
+// ask for a string of two billion units.
+TEST(EngineStreams, DamagedTextCountsAreRefused) {
+  const uint32_t counts[] = {0x80000000u, 0x80000001u, 0xFFFFFFFFu, 3};
+  for (uint32_t units : counts) {
+    SCOPED_TRACE(testing::Message() << "units " << units);
+    auto stream = [&](std::initializer_list<uint32_t> before) {
+      ByteWriter out;
+      for (uint32_t word : before) out.U32(word);
+      out.U32(units);
+      out.U16(L'x');  // fewer bytes than any of the counts asks for
+      return out;
+    };
+    {
+      ByteWriter logs = stream({1, 1, 10});  // version, one log, its type, then its name
+      ByteReader in(logs.Bytes().data(), logs.Bytes().size());
+      LogCollection opened;
+      EXPECT_FALSE(opened.Load(in));
+      EXPECT_TRUE(opened.All().empty());
+    }
+    {
+      ByteWriter stats = stream({1, 1});  // version, one statistics, then its name
+      ByteReader in(stats.Bytes().data(), stats.Bytes().size());
+      StatStore opened;
+      EXPECT_FALSE(opened.Load(in));
+      EXPECT_EQ(opened.Find(L"x"), nullptr);
+    }
+    {
+      ByteWriter names = stream({1, 1, 0x0100A8C0});  // version, one entry, its address
+      ByteReader in(names.Bytes().data(), names.Bytes().size());
+      DnsTable opened;
+      EXPECT_FALSE(opened.Load(in));
+      std::wstring name;
+      EXPECT_FALSE(opened.Lookup(0x0100A8C0, &name));
+    }
+  }
+}
+
 }  // namespace
