@@ -147,4 +147,70 @@ TEST(LogTableThreads, TwoWritersAndAReader) {
   }
 }
 
+// The same while the ring is full, so that every append drops the oldest records under the
+// readers: a row that goes while it is read may read empty, but never as another record or as a
+// torn one, and the filtered rows end up exactly the held records of their pid.
+TEST(LogTableThreads, TwoWritersAndReadersOverAFullRing) {
+  constexpr uint32_t kPerWriter = 20000;
+  const char* const kOne = "HKLM\\Software\\One";
+  const char* const kTwo = "HKLM\\Software\\Two\\with a longer path, so the ring wraps unevenly";
+  const uint32_t budget = 64 * 1024 + 333;
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    auto log = std::make_shared<LogTable>(1, L"Registry Activity", budget, 10);
+    DeclareFields(*log, RegistryActivityFields());
+    RecordView all(log), first(log);
+    ASSERT_TRUE(first.SetFilter(L"pid = 100"));
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0}, badFiltered{0};
+    const std::wstring one = L"HKLM\\Software\\One";
+    const std::wstring two = L"HKLM\\Software\\Two\\with a longer path, so the ring wraps unevenly";
+
+    std::thread reader([&] {
+      while (!done.load()) {
+        uint32_t n = all.Count();
+        // Rows of an unfiltered set are positions from the oldest record: each cell is read
+        // on its own, so only whole values of some record can be asked of it.
+        for (uint32_t row : {0u, n / 2, n ? n - 1 : 0}) {
+          std::wstring path = all.Text(row, 4);
+          if (!path.empty() && path != one && path != two) ++bad;
+          std::wstring pid = all.Text(row, 2);
+          if (!pid.empty() && pid != L"100" && pid != L"200") ++bad;
+        }
+        uint32_t m = first.Count();
+        for (uint32_t row : {0u, m ? m - 1 : 0}) {
+          std::wstring path = first.Text(row, 4);
+          if (!path.empty() && path != one) ++badFiltered;
+        }
+      }
+    });
+    auto writer = [&](uint32_t pid, const char* path) {
+      auto bytes = RegistryRecord(pid, path);
+      for (uint32_t i = 0; i < kPerWriter; ++i) log->Append(bytes.data(), uint32_t(bytes.size()));
+    };
+    std::thread w1(writer, 100, kOne);
+    std::thread w2(writer, 200, kTwo);
+    w1.join();
+    w2.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(badFiltered.load(), 0) << "a filtered row read another pid's record";
+
+    const uint32_t held = all.Count();
+    ASSERT_GT(held, 0u);
+    EXPECT_EQ(log->Store().EndSeq(), 2 * kPerWriter) << "every append was taken";
+    uint64_t bytes = 0;
+    uint32_t ones = 0;
+    for (uint32_t row = 0; row < held; ++row) {
+      std::wstring path = all.Text(row, 4);
+      ASSERT_TRUE(path == one || path == two) << "row " << row;
+      if (path == one) ++ones;
+      bytes += RegistryRecord(path == one ? 100 : 200, path == one ? kOne : kTwo).size() + 4;
+    }
+    EXPECT_LE(bytes, budget) << "the ring bound holds";
+    EXPECT_EQ(first.Count(), ones);
+  }
+}
+
 }  // namespace
