@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "log_table.h"
 #include "record_layout.h"
@@ -128,6 +129,51 @@ TEST(FieldDecode, ValuesKeepTheirKind) {
   EXPECT_EQ(log->Decode(0, 4).kind, FieldValue::Text);
   EXPECT_EQ(log->Decode(0, 8).kind, FieldValue::None) << "past the declared fields";
   EXPECT_EQ(log->Decode(5, 2).kind, FieldValue::None) << "no such record";
+}
+
+// Cell text of every declarable type: signed types sign-extend, unsigned ones do not, reals
+// show six decimals, ANSI text reads as UTF-16, and types without a value take no bytes and
+// read empty without shifting the fields after them.
+TEST(FieldDecode, CellTextOfEveryFieldType) {
+  struct Case {
+    uint32_t type;
+    uint64_t number;
+    const char* text;
+    const wchar_t* want;
+  };
+  uint32_t halfBits = 0;
+  const float half = -0.5f;
+  std::memcpy(&halfBits, &half, 4);
+  uint64_t piBits = 0;
+  const double pi = 3.25;
+  std::memcpy(&piBits, &pi, 8);
+  const Case cases[] = {
+      {kFieldI1, 0xFE, "", L"-2"},
+      {kFieldI2, 0x8000, "", L"-32768"},
+      {kFieldI4, 0xFFFFFFFFu, "", L"-1"},
+      {kFieldI8, 0x8000000000000000ull, "", L"-9223372036854775808"},
+      {kFieldUI2, 0xFFFF, "", L"65535"},
+      {kFieldUI4, 0xFFFFFFFFu, "", L"4294967295"},
+      {kFieldUI8, 0xFFFFFFFFFFFFFFFFull, "", L"18446744073709551615"},
+      {kFieldR4, halfBits, "", L"-0.500000"},
+      {kFieldR8, piBits, "", L"3.250000"},
+      {kFieldText, 0, "caf\xE9", L"caf\u00E9"},  // ANSI code page 1252
+      {kFieldText, 0, "", L""},
+      {7, 0, "", L""},   // DATE: no value in the layout
+      {11, 0, "", L""},  // BOOL
+      {kFieldUnknown, 0, "", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type);
+    FieldDecl field;
+    field.name = L"value";
+    field.type = c.type;
+    FieldDecl after;
+    after.name = L"after";
+    after.type = kFieldUI4;
+    auto bytes = SerializeRecord({{c.type, c.number, c.text}, {kFieldUI4, 77, ""}});
+    CheckRecord({field, after}, bytes, {{L"value", c.want}, {L"after", L"77"}});
+  }
 }
 
 TEST(FieldDecode, AddressFieldsReadDotted) {
