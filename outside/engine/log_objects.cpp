@@ -16,16 +16,30 @@ std::wstring FromBstr(BSTR text) { return text ? std::wstring(text, SysStringLen
 
 class CPropertyInfo : public EngineObject<IQznPropertyInfo> {
  public:
-  explicit CPropertyInfo(const FieldDecl& field) : field_(field) {}
+  CPropertyInfo(std::shared_ptr<EngineCore> core, const FieldDecl& field)
+      : core_(std::move(core)), field_(field) {}
   STDMETHODIMP get_ID(BSTR* pVal) override { return CopyText(field_.name, pVal); }
-  STDMETHODIMP get_Name(BSTR* pVal) override { return CopyText(field_.display, pVal); }
+  STDMETHODIMP get_Name(BSTR* pVal) override {
+    ENGINE_FAULT_POINT(*core_, L"IQznPropertyInfo.Name");
+    return CopyText(field_.display, pVal);
+  }
   STDMETHODIMP get_DataType(LONG* pVal) override { return Give(LONG(field_.type), pVal); }
-  STDMETHODIMP get_Width(LONG* pVal) override { return Give(field_.width, pVal); }
+  STDMETHODIMP get_Width(LONG* pVal) override {
+    ENGINE_FAULT_POINT(*core_, L"IQznPropertyInfo.Width");
+    return Give(field_.width, pVal);
+  }
   STDMETHODIMP get_Flags(LONG* pVal) override {
+    ENGINE_FAULT_POINT(*core_, L"IQznPropertyInfo.Flags");
     return Give((field_.flag & kDeclaredFlagBits) | (field_.excluded ? kExcludedFlag : 0), pVal);
   }
-  STDMETHODIMP get_Align(LONG* pVal) override { return Give(LONG(field_.align), pVal); }
-  STDMETHODIMP get_SpecialType(LONG* pVal) override { return Give(LONG(field_.special), pVal); }
+  STDMETHODIMP get_Align(LONG* pVal) override {
+    ENGINE_FAULT_POINT(*core_, L"IQznPropertyInfo.Align");
+    return Give(LONG(field_.align), pVal);
+  }
+  STDMETHODIMP get_SpecialType(LONG* pVal) override {
+    ENGINE_FAULT_POINT(*core_, L"IQznPropertyInfo.SpecialType");
+    return Give(LONG(field_.special), pVal);
+  }
 
  private:
   static HRESULT Give(LONG value, LONG* out) {
@@ -33,6 +47,7 @@ class CPropertyInfo : public EngineObject<IQznPropertyInfo> {
     *out = value;
     return S_OK;
   }
+  std::shared_ptr<EngineCore> core_;
   const FieldDecl field_;
 };
 
@@ -91,11 +106,15 @@ class CRecordSet : public EngineObject<IQznRecordSet> {
   STDMETHODIMP Reserved9() override { return E_NOTIMPL; }
   STDMETHODIMP GetFieldText(LONG nRow, LONG nField, BSTR* pbstrText) override {
     if (!pbstrText) return E_POINTER;
+    *pbstrText = nullptr;
+    ENGINE_FAULT_POINT(*core_, L"IQznRecordSet.GetFieldText");
     if (nRow < 0 || nField < 0) return CopyText(std::wstring(), pbstrText);
     return CopyText(view_.Text(ULONG(nRow), ULONG(nField)), pbstrText);
   }
   STDMETHODIMP GetFieldValue(LONG nRow, LONG nField, VARIANT* pValue) override {
     if (!pValue) return E_POINTER;
+    VariantInit(pValue);
+    ENGINE_FAULT_POINT(*core_, L"IQznRecordSet.GetFieldValue");
     if (nRow < 0 || nField < 0) {
       VariantInit(pValue);
       return S_FALSE;
@@ -144,6 +163,7 @@ class CRecordSet : public EngineObject<IQznRecordSet> {
                              LONG* pLength) override {
     if (!pLength || (!pBuffer && nCapacity > 0)) return E_POINTER;
     *pLength = 0;
+    ENGINE_FAULT_POINT(*core_, L"IQznRecordSet.CopyFieldText");
     if (nRow < 0 || nField < 0 || nCapacity <= 0) return S_OK;
     std::wstring text = view_.Text(ULONG(nRow), ULONG(nField));
     // Whole UTF-16 units only, never more than the caller's capacity.
@@ -177,17 +197,29 @@ HRESULT CreateRecordSetOn(const std::shared_ptr<EngineCore>& core,
   return S_OK;
 }
 
-HRESULT PropertyInfoOf(const LogTable& log, LONG index, IQznPropertyInfo** out) {
+HRESULT PropertyCountOf(const std::shared_ptr<EngineCore>& core, const LogTable& log, LONG* out) {
   if (!out) return E_POINTER;
-  *out = nullptr;
-  FieldDecl field;
-  if (index < 0 || !log.GetField(ULONG(index), &field)) return E_INVALIDARG;
-  *out = new CPropertyInfo(field);
+  ENGINE_FAULT_POINT(*core, L"IQznPropertySchema.PropertyCount");
+  *out = LONG(log.FieldsCount());
   return S_OK;
 }
 
-HRESULT IndexOfField(const LogTable& log, BSTR name, LONG* index) {
+HRESULT PropertyInfoOf(const std::shared_ptr<EngineCore>& core, const LogTable& log, LONG index,
+                       IQznPropertyInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ENGINE_FAULT_POINT(*core, L"IQznPropertySchema.GetPropertyInfo");
+  FieldDecl field;
+  if (index < 0 || !log.GetField(ULONG(index), &field)) return E_INVALIDARG;
+  *out = new CPropertyInfo(core, field);
+  return S_OK;
+}
+
+HRESULT IndexOfField(const std::shared_ptr<EngineCore>& core, const LogTable& log, BSTR name,
+                     LONG* index) {
   if (!index) return E_POINTER;
+  *index = -1;
+  ENGINE_FAULT_POINT(*core, L"IQznPropertySchema.GetIndex");
   *index = log.IndexOf(FromBstr(name));
   return *index < 0 ? S_FALSE : S_OK;
 }
@@ -333,12 +365,14 @@ STDMETHODIMP CLogObject::CreateRecordSet(BSTR bstrFilter, LONG, LONG, LONG,
   return CreateRecordSetOn(core_, log_, bstrFilter, ppRecordSet);
 }
 
-STDMETHODIMP CLogObject::get_PropertyCount(LONG* pVal) { return get_FieldsCount(pVal); }
+STDMETHODIMP CLogObject::get_PropertyCount(LONG* pVal) {
+  return PropertyCountOf(core_, *log_, pVal);
+}
 
 STDMETHODIMP CLogObject::GetPropertyInfo(LONG nIndex, IQznPropertyInfo** ppInfo) {
-  return PropertyInfoOf(*log_, nIndex, ppInfo);
+  return PropertyInfoOf(core_, *log_, nIndex, ppInfo);
 }
 
 STDMETHODIMP CLogObject::GetIndex(BSTR bstrFieldName, LONG* pIndex) {
-  return IndexOfField(*log_, bstrFieldName, pIndex);
+  return IndexOfField(core_, *log_, bstrFieldName, pIndex);
 }

@@ -35,8 +35,11 @@ class CLogModule : public EngineObject<IQznLogModule> {
 // A property schema over one log; the log object and the IP module's conversations answer it.
 HRESULT CreateRecordSetOn(const std::shared_ptr<EngineCore>& core,
                           const std::shared_ptr<LogTable>& log, BSTR filter, IQznRecordSet** out);
-HRESULT PropertyInfoOf(const LogTable& log, LONG index, IQznPropertyInfo** out);
-HRESULT IndexOfField(const LogTable& log, BSTR name, LONG* index);
+HRESULT PropertyCountOf(const std::shared_ptr<EngineCore>& core, const LogTable& log, LONG* out);
+HRESULT PropertyInfoOf(const std::shared_ptr<EngineCore>& core, const LogTable& log, LONG index,
+                       IQznPropertyInfo** out);
+HRESULT IndexOfField(const std::shared_ptr<EngineCore>& core, const LogTable& log, BSTR name,
+                     LONG* index);
 
 class CLogObject : public EngineObject<IQznLogObject, IQznPropertySchema> {
  public:

@@ -202,17 +202,15 @@ STDMETHODIMP CIPModule::CreateRecordSet(BSTR bstrFilter, LONG, LONG, LONG,
 }
 
 STDMETHODIMP CIPModule::get_PropertyCount(LONG* pVal) {
-  if (!pVal) return E_POINTER;
-  *pVal = LONG(core_->conversations->FieldsCount());
-  return S_OK;
+  return PropertyCountOf(core_, *core_->conversations, pVal);
 }
 
 STDMETHODIMP CIPModule::GetPropertyInfo(LONG nIndex, IQznPropertyInfo** ppInfo) {
-  return PropertyInfoOf(*core_->conversations, nIndex, ppInfo);
+  return PropertyInfoOf(core_, *core_->conversations, nIndex, ppInfo);
 }
 
 STDMETHODIMP CIPModule::GetIndex(BSTR bstrFieldName, LONG* pIndex) {
-  return IndexOfField(*core_->conversations, bstrFieldName, pIndex);
+  return IndexOfField(core_, *core_->conversations, bstrFieldName, pIndex);
 }
 
 STDMETHODIMP CIPModule::get_Name(BSTR* pVal) { return CopyText(core_->conversations->Name(), pVal); }

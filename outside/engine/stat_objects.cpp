@@ -79,6 +79,8 @@ class CStatCounter : public EngineObject<IQznStatCounter> {
   }
   STDMETHODIMP EnumerateCounters(IQznCollection** ppCollection) override {
     if (!ppCollection) return E_POINTER;
+    *ppCollection = nullptr;
+    ENGINE_FAULT_POINT(*core_, L"IQznStatCounter.EnumerateCounters");
     auto* collection = new CEngineCollection();
     for (const auto& child : core_->stats.Children(*counter_)) {
       auto* item = FaceFor<CStatCounter, IQznStatCounter>(faces_, core_, child);
@@ -139,6 +141,8 @@ class CStatistics : public EngineObject<IQznStatistics> {
   }
   STDMETHODIMP EnumerateCounters(IQznCollection** ppCollection) override {
     if (!ppCollection) return E_POINTER;
+    *ppCollection = nullptr;
+    ENGINE_FAULT_POINT(*core_, L"IQznStatistics.EnumerateCounters");
     auto* collection = new CEngineCollection();
     for (const auto& group : core_->stats.Groups(*statistics_)) {
       auto* item = FaceFor<CStatCounter, IQznStatCounter>(faces_, core_, group);

@@ -568,6 +568,91 @@ TEST_F(EngineHosting, ChosenMethodsFailOnRequest) {
   EXPECT_EQ(packets->RemoveAdapter(Bstr(L"eth0")), S_FALSE);
 }
 
+// The program's reading side fails on request too: column set-up, cell text, field lookup and
+// the dashboard's counter enumeration, so that the program's handling of each can be tried.
+TEST_F(EngineHosting, ReadingMethodsFailOnRequest) {
+  CRecordingModule* module = HostModule();
+  auto golden = Fixture("registry.bin");
+  ASSERT_EQ(module->Log()->AppendLog(golden.data(), LONG(golden.size())), S_OK);
+  auto* feed = Feed();
+  auto* schema = QueryAs<IQznPropertySchema>(module->Log(), IID_IQznPropertySchema);
+  ASSERT_NE(schema, nullptr);
+  held_.push_back(schema);
+  auto* ip = Part<IQznPropertySchema>(CLSID_QznIPModule, IID_IQznPropertySchema);
+  IQznRecordSet* set = nullptr;
+  ASSERT_EQ(schema->CreateRecordSet(Bstr(L""), -1, 1, 1, &set), S_OK);
+  held_.push_back(set);
+  IQznPropertyInfo* info = nullptr;
+  ASSERT_EQ(schema->GetPropertyInfo(4, &info), S_OK);
+  held_.push_back(info);
+  auto* stats = Part<IQznStatObject>(CLSID_QznStatObject, IID_IQznStatObject);
+  IQznStatistics* tarvik = nullptr;
+  ASSERT_EQ(stats->FindStatistics(Bstr(L"tarvik"), &tarvik), S_OK);
+  held_.push_back(tarvik);
+
+  struct Objects {
+    IQznPropertySchema* schema;
+    IQznPropertySchema* ip;
+    IQznRecordSet* set;
+    IQznPropertyInfo* info;
+    IQznStatistics* statistics;
+    IQznStatCounter* counter;
+  };
+  const Objects o = {schema, ip, set, info, tarvik, module->Counter()};
+  struct Case {
+    const wchar_t* method;
+    HRESULT (*call)(const Objects&);
+  };
+  const Case cases[] = {
+      {L"IQznPropertySchema.PropertyCount", [](const Objects& o) { LONG n; return o.schema->get_PropertyCount(&n); }},
+      {L"IQznPropertySchema.PropertyCount", [](const Objects& o) { LONG n; return o.ip->get_PropertyCount(&n); }},
+      {L"IQznPropertySchema.GetPropertyInfo", [](const Objects& o) {
+         IQznPropertyInfo* i = nullptr;
+         HRESULT hr = o.schema->GetPropertyInfo(0, &i);
+         if (i) i->Release();
+         return hr;
+       }},
+      {L"IQznPropertySchema.GetIndex", [](const Objects& o) { LONG n; return o.ip->GetIndex(Bstr(L"pid"), &n); }},
+      {L"IQznPropertyInfo.Flags", [](const Objects& o) { LONG n; return o.info->get_Flags(&n); }},
+      {L"IQznPropertyInfo.Align", [](const Objects& o) { LONG n; return o.info->get_Align(&n); }},
+      {L"IQznPropertyInfo.Width", [](const Objects& o) { LONG n; return o.info->get_Width(&n); }},
+      {L"IQznPropertyInfo.SpecialType", [](const Objects& o) { LONG n; return o.info->get_SpecialType(&n); }},
+      {L"IQznPropertyInfo.Name", [](const Objects& o) { BSTR t = nullptr; HRESULT hr = o.info->get_Name(&t); SysFreeString(t); return hr; }},
+      {L"IQznRecordSet.GetFieldText", [](const Objects& o) { BSTR t = nullptr; HRESULT hr = o.set->GetFieldText(0, 4, &t); SysFreeString(t); return hr; }},
+      {L"IQznRecordSet.GetFieldValue", [](const Objects& o) {
+         VARIANT v;
+         HRESULT hr = o.set->GetFieldValue(0, 2, &v);
+         VariantClear(&v);
+         return hr;
+       }},
+      {L"IQznRecordSet.CopyFieldText", [](const Objects& o) {
+         BYTE buffer[16];
+         LONG length = 0;
+         return o.set->CopyFieldText(0, 4, buffer, sizeof buffer, &length);
+       }},
+      {L"IQznStatistics.EnumerateCounters", [](const Objects& o) {
+         IQznCollection* c = nullptr;
+         HRESULT hr = o.statistics->EnumerateCounters(&c);
+         if (c) c->Release();
+         return hr;
+       }},
+      {L"IQznStatCounter.EnumerateCounters", [](const Objects& o) {
+         IQznCollection* c = nullptr;
+         HRESULT hr = o.counter->EnumerateCounters(&c);
+         if (c) c->Release();
+         return hr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.method)));
+    EXPECT_EQ(c.call(o), S_OK);
+    ASSERT_EQ(feed->FailMethod(Bstr(c.method), E_ACCESSDENIED), S_OK);
+    EXPECT_EQ(c.call(o), E_ACCESSDENIED);
+    feed->FailMethod(Bstr(c.method), S_OK);
+    EXPECT_EQ(c.call(o), S_OK);
+  }
+}
+
 // Saving then opening a project brings logs, statistics and host names back, into a second
 // engine whose module has made its log and counters anew.
 TEST_F(EngineHosting, ProjectStreamsRoundTrip) {
