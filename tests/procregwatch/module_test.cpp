@@ -224,6 +224,25 @@ TEST_F(ProcModule, FailingStopControlLeavesTheCaptureRunning) {
   EXPECT_EQ(State(), 1);
 }
 
+TEST_F(ProcModule, RecordsWhoseLengthsRunPastTheDrainEndOnlyTheirDrain) {
+  ASSERT_EQ(control_->Run(), S_OK);
+  // Lengths that reach far past what the driver handed over: nothing is read beyond it, and
+  // records of later drains still arrive.
+  Bytes image = ImageRecord(1, 610, L"\\x.dll");
+  PmPut32(image.data() + PM_IMAGE_PATH_LENGTH, 0xFFFFFFF0u);
+  Bytes key = RegistryRecord(2, 1, 611, L"\\registry\\machine\\software", L"v");
+  PmPut32(key.data() + PM_REG_KEY_LENGTH, 9000);
+  Feed(PROCMON_QUEUE_IMAGE, {image});
+  Feed(PROCMON_QUEUE_REGISTRY, {key});
+  Sleep(200);
+  EXPECT_EQ(sink_.Get(), Events{});
+  Feed(PROCMON_QUEUE_IMAGE, {ImageRecord(3, 612, L"\\y.dll")});
+  Feed(PROCMON_QUEUE_REGISTRY, {RegistryRecord(4, 13, 613, L"\\registry\\machine\\software")});
+  ASSERT_TRUE(sink_.WaitFor(2));
+  EXPECT_EQ(sink_.Get(), (Events{{6, 612}, {8, 613}}));
+  EXPECT_EQ(control_->Stop(), S_OK);
+}
+
 TEST_F(ProcModule, FilterMembersSendTheirControls) {
   const struct {
     HRESULT (*call)(IQznProcessRegMonitorObject*);
