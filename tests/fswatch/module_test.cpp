@@ -225,6 +225,12 @@ std::wstring DeviceOfC() {
   return device;
 }
 
+}  // namespace
+
+HRESULT CreateFileModuleForTest(IQznFileMonitorObject** pp) { return CreateModule(pp); }
+
+namespace {
+
 class FileModule : public testing::Test {
  protected:
   void SetUp() override {
