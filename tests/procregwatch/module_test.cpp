@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -581,6 +582,168 @@ TEST_F(ProcModule, SampleAndPoliciesAreRegisteredInOrder) {
             (std::vector<std::wstring>{L"detect 5 ", L"detect 5 \\a.dll", L"detect 5 HKEY_LOCAL_MACHINE\\software"}));
   EXPECT_EQ(sink_.Get(), (Events{{4, 800}, {3, 800}, {6, 800}, {8, 800}}));
   analyzer->Release();  // the module keeps it without a reference
+}
+
+class FakeLog : public Recorder<IQznLogObject> {
+ public:
+  FakeLog(std::vector<std::wstring>* journal, const std::wstring& name)
+      : Recorder(journal, IID_IQznLogObject), name_(name) {}
+  STDMETHODIMP get_ID(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP get_Name(BSTR* p) override { *p = nullptr; return S_OK; }
+  STDMETHODIMP put_Enable(LONG v) override { Note(name_ + L" enable " + std::to_wstring(v)); return S_OK; }
+  STDMETHODIMP get_Enable(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP get_LogType(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP put_BufferSize(LONG v) override { Note(name_ + L" buffer " + std::to_wstring(v)); return S_OK; }
+  STDMETHODIMP get_BufferSize(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP get_FieldsCount(LONG* p) override { *p = 0; return S_OK; }
+  STDMETHODIMP SetField(LONG index, BSTR name, BSTR display, LONG type, LONG width, LONG flag, LONG align,
+                        LONG special) override {
+    Note(name_ + L" field " + std::to_wstring(index) + L" " + Text(SysAllocString(name)) + L" " +
+         Text(SysAllocString(display)) + L" " + std::to_wstring(type) + L" " + std::to_wstring(width) + L" " +
+         std::to_wstring(flag) + L" " + std::to_wstring(align) + L" " + std::to_wstring(special));
+    return S_OK;
+  }
+  STDMETHODIMP put_FieldsCount(LONG v) override { Note(name_ + L" fields " + std::to_wstring(v)); return S_OK; }
+  STDMETHODIMP AppendLog(const BYTE* data, LONG length) override {
+    EnterCriticalSection(&lock_);
+    records_.emplace_back(data, data + length);
+    LeaveCriticalSection(&lock_);
+    return S_OK;
+  }
+  STDMETHODIMP put_LogInfo(IDispatch* info) override { Note(name_ + (info ? L" info" : L" no info")); return S_OK; }
+  FakeLog* Init() {
+    InitializeCriticalSection(&lock_);
+    return this;
+  }
+  ~FakeLog() override { DeleteCriticalSection(&lock_); }
+  std::vector<Bytes> Records() {
+    EnterCriticalSection(&lock_);
+    auto copy = records_;
+    LeaveCriticalSection(&lock_);
+    return copy;
+  }
+
+ private:
+  std::wstring name_;
+  CRITICAL_SECTION lock_;
+  std::vector<Bytes> records_;
+};
+
+class FakeLogModule : public Recorder<IQznLogModule> {
+ public:
+  explicit FakeLogModule(std::vector<std::wstring>* journal) : Recorder(journal, IID_IQznLogModule) {}
+  ~FakeLogModule() override {
+    for (FakeLog* log : logs) log->Release();
+  }
+  STDMETHODIMP CreateLogObject(BSTR name, LONG bytes, LONG type, LONG p4, LONG p5, IQznLogObject** pp) override {
+    std::wstring n = name ? name : L"";
+    Note(L"create " + n + L" " + std::to_wstring(bytes) + L" " + std::to_wstring(type) + L" " + std::to_wstring(p4) +
+         L" " + std::to_wstring(p5));
+    FakeLog* log = (new FakeLog(journal_, type == 9 ? L"process" : L"registry"))->Init();
+    log->AddRef();
+    logs.push_back(log);
+    *pp = log;
+    return S_OK;
+  }
+  STDMETHODIMP GetLogObjects(IQznCollection** pp) override { *pp = nullptr; return E_NOTIMPL; }
+  STDMETHODIMP GetLogObjectByID(LONG, IQznLogObject** pp) override { *pp = nullptr; return E_NOTIMPL; }
+  STDMETHODIMP GetLogObjectByType(LONG, IQznLogObject** pp) override { *pp = nullptr; return E_NOTIMPL; }
+  std::vector<FakeLog*> logs;
+};
+
+// Payload bytes written out by hand: offsets, then the values.
+struct Payload {
+  std::vector<Bytes> values;
+  void Number(uint64_t v, size_t size) {
+    Bytes b(size);
+    memcpy(b.data(), &v, size);
+    values.push_back(b);
+  }
+  void Text(const char* text) { values.emplace_back(text, text + strlen(text) + 1); }
+  Bytes Build() const {
+    Bytes out(2 * values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      uint16_t offset = uint16_t(out.size());
+      memcpy(out.data() + 2 * i, &offset, 2);
+      out.insert(out.end(), values[i].begin(), values[i].end());
+    }
+    return out;
+  }
+};
+
+TEST_F(ProcModule, LogsAreDeclaredAndGetTheSerialisedRecords) {
+  std::vector<std::wstring> journal;
+  FakeLogModule* logModule = new FakeLogModule(&journal);
+  CComPtr<IQznLogInfo> info;
+  module_->QueryInterface(IID_IQznLogInfo, reinterpret_cast<void**>(&info));
+  ASSERT_EQ(info->SinkLogModule(logModule), S_OK);
+  std::vector<std::wstring> expected = {L"create Process && Thread Activity 2097152 9 1 256", L"process info",
+                                        L"process fields 9"};
+  const wchar_t* common[7][3] = {{L"sequence", L"No.", L"20 50 3 2"},   {L"time", L"Time", L"8 100 3 0"},
+                                 {L"pid", L"PID", L"19 80 3 2"},        {L"operation", L"Operation", L"19 100 3 0"},
+                                 {L"path", L"Path", L"8 300 3 0"},      {L"result", L"Result", L"19 120 3 0"},
+                                 {L"summary", L"Summary", L"8 300 3 0"}};
+  for (const wchar_t* log : {L"process", L"registry"}) {
+    if (std::wstring(log) == L"registry") {
+      expected.insert(expected.end(), {L"create Registry Activity 2097152 10 1 256", L"registry info",
+                                       L"registry fields 8"});
+    }
+    for (int i = 0; i < 7; ++i) {
+      expected.push_back(std::wstring(log) + L" field " + std::to_wstring(i) + L" " + common[i][0] + L" " +
+                         common[i][1] + L" " + common[i][2] + L" 0");
+    }
+    expected.push_back(std::wstring(log) + L" field 7 severity severity 19 0 0 2 0");
+    if (std::wstring(log) == L"process") expected.push_back(L"process field 8 ThredPraentID ThredPraentID 19 0 0 2 0");
+  }
+  expected.insert(expected.end(), {L"process buffer 2097152", L"process enable 1", L"registry buffer 2097152",
+                                   L"registry enable 1"});
+  EXPECT_EQ(journal, expected);
+
+  // A size put touches its own log only, and only when it changes.
+  journal.clear();
+  module_->put_ProcLogBufSize(2048);
+  module_->put_RegLogBufSize(100);
+  module_->put_ProcLogBufSize(10);
+  EXPECT_EQ(journal, (std::vector<std::wstring>{L"registry buffer 102400", L"process buffer 10240"}));
+
+  ASSERT_EQ(control_->Run(), S_OK);
+  Feed(PROCMON_QUEUE_PROCESS, {ProcessRecord(0x100000002ull, 1, 2048, 1024, true)});
+  ASSERT_TRUE(sink_.WaitFor(1));
+  Feed(PROCMON_QUEUE_REGISTRY, {RegistryRecord(7, 1, 4, L"\\REGISTRY\\MACHINE\\SOFTWARE\\Tarvik", L"Type")});
+  ASSERT_TRUE(sink_.WaitFor(2));
+  Sleep(50);
+  EXPECT_EQ(control_->Stop(), S_OK);
+
+  Payload process;
+  process.Number(0x100000002ull, 8);
+  process.Text("09:05:03.007");
+  process.Number(2048, 4);
+  process.Number(1, 4);
+  process.Text("");
+  process.Number(0, 4);
+  process.Text("");
+  process.Number(2, 4);
+  process.Number(1024, 4);
+  Payload registry;
+  registry.Number(7, 8);
+  registry.Text("09:05:03.007");
+  registry.Number(4, 4);
+  registry.Number(11, 4);
+  registry.Text("HKEY_LOCAL_MACHINE\\software\\tarvik");
+  registry.Number(0, 4);
+  registry.Text("Type");
+  registry.Number(2, 4);
+  ASSERT_EQ(logModule->logs.size(), 2u);
+  EXPECT_EQ(logModule->logs[0]->Records(), std::vector<Bytes>{process.Build()});
+  EXPECT_EQ(logModule->logs[1]->Records(), std::vector<Bytes>{registry.Build()});
+
+  CComPtr<IDispatch> log;
+  EXPECT_EQ(module_->GetProcessLogObjects(&log), S_OK);
+  EXPECT_EQ(static_cast<IDispatch*>(log), static_cast<IDispatch*>(logModule->logs[0]));
+  log.Release();
+  EXPECT_EQ(module_->GetRegistryLogObjects(nullptr), E_POINTER);
+  // The module holds its logs, not the log module: released with the module below.
+  logModule->Release();
 }
 
 // The current user's hive is taken from the machine's profile list when the capture starts.
