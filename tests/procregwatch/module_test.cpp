@@ -962,7 +962,12 @@ TEST_F(ProcModule, EndToEndThroughTheEngine) {
 
   ASSERT_EQ(graph->Stop(), S_OK);
   EXPECT_EQ(State(), 1);
-  graph->ClearData();
+  ASSERT_EQ(graph->ClearData(), S_OK);
+  for (auto& c : g_probe.counters) {
+    LONGLONG value = -1;
+    c.second->GetStatCounter(0, &value);
+    EXPECT_EQ(value, 0) << "cleared: operation " << c.first;
+  }
   for (auto& c : g_probe.counters) c.second.Release();
   g_probe.counters.clear();
   graph->Shutdown();
