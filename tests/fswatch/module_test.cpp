@@ -104,7 +104,7 @@ TEST(DriverController, MiniFilterInstallLoadAndRemove) {
     EXPECT_TRUE(c.LoadFilter());
     DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 2 * CNtDriverController::kFilterLoadPauseMs - 20);
-    EXPECT_LT(took, 3 * CNtDriverController::kFilterLoadPauseMs + 10000);  // no third pause, even on a busy machine
+    EXPECT_LT(took, 3 * CNtDriverController::kFilterLoadPauseMs + 10000);  // a bound for a busy machine
     EXPECT_EQ(ServiceState(FILEMON_SERVICE_NAME), DWORD(SERVICE_RUNNING));
     EXPECT_TRUE(c.Start());
     EXPECT_TRUE(c.WaitForState(SERVICE_RUNNING));
