@@ -40,6 +40,29 @@ TEST(NodePool, FirstBlockThenGrowsByItsStep) {
   for (void* n : nodes) pool.Free(n);
 }
 
+// The process-wide pools each grow by their own step once their free nodes run out.
+TEST(NodePool, SharedPoolsGrowByTheirSteps) {
+  const struct { const char* name; CNodePool& pool; size_t nodeBytes; int step; } kPools[] = {
+      {"slot", SlotNodePool(), 8, 64},
+      {"value", ValueNodePool(), 8, 128},
+      {"pie item", PieItemPool(), 40, 4},
+  };
+  for (const auto& c : kPools) {
+    SCOPED_TRACE(c.name);
+    HeapScope scope;
+    c.pool.SetBlockAllocator(RecordingHeap);
+    std::vector<void*> taken;
+    while (g_blockRequests.empty()) taken.push_back(c.pool.Alloc());
+    EXPECT_EQ(g_blockRequests[0], c.step * c.nodeBytes + sizeof(void*));
+    for (int i = 1; i < c.step; ++i) taken.push_back(c.pool.Alloc());
+    EXPECT_EQ(g_blockRequests.size(), 1u) << "one block serves a whole step";
+    taken.push_back(c.pool.Alloc());
+    EXPECT_EQ(g_blockRequests.size(), 2u);
+    c.pool.SetBlockAllocator(nullptr);
+    for (void* node : taken) c.pool.Free(node);
+  }
+}
+
 TEST(NodePool, NodesOfABlockComeInAddressOrder) {
   CNodePool pool(40, 6, 4);
   char* previous = static_cast<char*>(pool.Alloc());
