@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "chart_color.h"
 #include "chart_window_fixture.h"
 
@@ -116,6 +118,133 @@ TEST_F(PaintManager, GdiLegendIsCutAtThePlotBottom) {
   ASSERT_FALSE(rec->gdi.empty());
   EXPECT_LT(rec->gdi.size(), 12u);
   for (const auto& row : rec->gdi) EXPECT_LE(row.y - 5, 115);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr COLORREF kAxis = 0xC68521;
+constexpr COLORREF kGrid = 0xC8C8C8;
+
+bool Near(COLORREF a, COLORREF b, int tolerance) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+         std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// The dashboard's chart, 240 x 440 with plot ratio 0.75, holding no data: the axes run from
+// (50, 364) to the arrow tips at (180, 364) and (50, 84).
+class ChartPicture : public ChartWindowTest {
+ protected:
+  CChartObject* Empty(BOOL gdi, int type) {
+    CChartObject* chart = MakeChart(gdi, type);
+    if (type != CChartObject::kPieGraph) UseDashboardRatio(chart);
+    chart->m_strTitle = L"Events";
+    Paint(chart);
+    return chart;
+  }
+  // Pixels of one colour in [left, right) x [top, bottom) of the GDI back buffer.
+  static int Count(CChartObject* chart, COLORREF colour, int left, int top, int right, int bottom) {
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(mem, chart->m_backBuffer.GetSafeHandle());
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += ::GetPixel(mem, x, y) == colour;
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    return n;
+  }
+};
+
+TEST_F(ChartPicture, GdiAxesEndInArrowsAndLineGraphsGetGridLines) {
+  for (int type : {CChartObject::kLineGraph, CChartObject::kBarGraph}) {
+    SCOPED_TRACE(testing::Message() << "graph type " << type);
+    CChartObject* chart = Empty(TRUE, type);
+    EXPECT_EQ(BackPixel(chart, 51, 364), kAxis) << "time axis";
+    EXPECT_EQ(BackPixel(chart, 173, 364), kAxis);
+    EXPECT_EQ(BackPixel(chart, 177, 363), kAxis) << "time arrow";
+    EXPECT_EQ(BackPixel(chart, 175, 366), kAxis);
+    EXPECT_EQ(BackPixel(chart, 182, 364), kBody) << "beyond the time arrow";
+    EXPECT_EQ(BackPixel(chart, 50, 363), kAxis) << "value axis";
+    EXPECT_EQ(BackPixel(chart, 50, 90), kAxis);
+    EXPECT_EQ(BackPixel(chart, 52, 89), kAxis) << "value arrow";
+    EXPECT_EQ(BackPixel(chart, 50, 81), kBody) << "beyond the value arrow";
+    EXPECT_EQ(BackPixel(chart, 53, 200), kBody);
+    // Dotted lines at the top (y 103) and the middle (y 234) of the plot.
+    for (int y : {103, 234}) {
+      int dots = Count(chart, kGrid, 51, y, 172, y + 1);
+      if (type == CChartObject::kLineGraph) {
+        EXPECT_GT(dots, 30) << "y " << y;
+        EXPECT_LT(dots, 121) << "dotted, not solid; y " << y;
+      } else {
+        EXPECT_EQ(dots, 0) << "bar graphs have no grid lines; y " << y;
+      }
+    }
+  }
+}
+
+TEST_F(ChartPicture, GdiBackgroundBandsBodyAndFrame) {
+  CChartObject* chart = Empty(TRUE, CChartObject::kLineGraph);
+  // 440 high: the title band is 66 high, its flat top part 16.
+  EXPECT_EQ(BackPixel(chart, 200, 3), RGB(227, 239, 255));
+  EXPECT_EQ(BackPixel(chart, 200, 15), RGB(227, 239, 255));
+  EXPECT_TRUE(Near(BackPixel(chart, 200, 17), RGB(219, 234, 253), 1));
+  EXPECT_TRUE(Near(BackPixel(chart, 200, 65), RGB(217, 231, 252), 1));
+  EXPECT_EQ(BackPixel(chart, 200, 67), kBody);
+  EXPECT_EQ(BackPixel(chart, 200, 430), kBody);
+  // The rounded region ends one pixel short of the right and bottom edges.
+  for (POINT p : {POINT{0, 200}, POINT{238, 200}, POINT{120, 0}, POINT{120, 438}})
+    EXPECT_EQ(BackPixel(chart, p.x, p.y), chart->m_pPaintManager->m_colour5)
+        << "frame at " << p.x << "," << p.y;
+  EXPECT_EQ(BackPixel(chart, 0, 0), chart->m_backgroundColor) << "outside the rounded corner";
+}
+
+TEST_F(ChartPicture, GdiTitleStartsTenPixelsIn) {
+  CChartObject* chart = Empty(TRUE, CChartObject::kLineGraph);
+  const COLORREF band = RGB(227, 239, 255);
+  int before = 0, inked = 0;
+  for (int y = 5; y < 16; ++y) {
+    for (int x = 1; x < 10; ++x) before += BackPixel(chart, x, y) != band;
+    for (int x = 10; x < 60; ++x) inked += BackPixel(chart, x, y) != band;
+  }
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(inked, 10);
+}
+
+// The unit caption sits at the top of the legend column: x 180, y 66 + 18.
+TEST_F(ChartPicture, UnitCaptionOnSegmentGraphsOnly) {
+  CChartObject* line = MakeChart(TRUE, CChartObject::kLineGraph);
+  UseDashboardRatio(line);
+  line->GetGraph()->SetUnitText(L"ms");
+  Paint(line);
+  EXPECT_GT(240 * 14 - Count(line, kBody, 180, 84, 240, 98), 5) << "the caption";
+  EXPECT_EQ(Count(line, kBody, 160, 84, 179, 98), 19 * 14) << "nothing left of it";
+}
+
+TEST_F(ChartPicture, PieGetsNoAxes) {
+  CChartObject* pie = MakeChart(TRUE, CChartObject::kPieGraph);
+  pie->GetGraph()->AddItem(L"a", RGB(200, 0, 0), 3);
+  pie->GetGraph()->SetUnitText(L"ms");
+  Paint(pie);
+  EXPECT_EQ(Count(pie, kAxis, 0, 0, 240, 440), 0);
+  EXPECT_EQ(Count(pie, kGrid, 0, 0, 240, 440), 0);
+}
+
+TEST_F(ChartPicture, GdiPlusAxesAndFrameKeepOnePixelIn) {
+  CChartObject* chart = Empty(FALSE, CChartObject::kLineGraph);
+  ASSERT_NE(chart->m_pStaticBitmap, nullptr);
+  auto at = [&](int x, int y) {
+    Gdiplus::Color c;
+    chart->m_pStaticBitmap->GetPixel(x, y, &c);
+    return RGB(c.GetR(), c.GetG(), c.GetB());
+  };
+  EXPECT_TRUE(Near(at(100, 364), kAxis, 40)) << "time axis";
+  EXPECT_TRUE(Near(at(50, 200), kAxis, 40)) << "value axis";
+  EXPECT_TRUE(Near(at(120, 364 - 20), kBody, 4));
+  EXPECT_TRUE(Near(at(1, 200), chart->m_pPaintManager->m_colour5, 24)) << "frame";
+  EXPECT_TRUE(Near(at(120, 5), RGB(0xE3, 0xEF, 0xFF), 4)) << "top strip";
+  EXPECT_TRUE(Near(at(120, 300), kBody, 2)) << "body";
 }
 
 }  // namespace
