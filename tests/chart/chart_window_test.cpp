@@ -86,6 +86,31 @@ TEST_F(ChartWindow, GdiBarOfZeroTakesNoRoom) {
   EXPECT_EQ(BackPixel(chart, 142 + 19, 358), kBody);
 }
 
+// Bars 27 wide at x 58 and 89: a text wider than its bar starts at the bar's left edge, a
+// narrower one is centred over it.
+TEST_F(ChartWindow, GdiBarTextIsCentredUnlessWiderThanTheBar) {
+  CChartObject* chart = MakeChart(TRUE, CChartObject::kBarGraph);
+  UseDashboardRatio(chart);
+  CSegmentGraphObject* g = Segment(chart);
+  AddSeries(g, 4);
+  g->AddPoint(L"", FALSE);
+  const int values[4] = {1000000, 7, 1, 2000000};
+  for (int s = 0; s < 4; ++s) g->SetValue(s, 0, values[s]);
+  Paint(chart);
+  auto inked = [&](int left, int right, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += BackPixel(chart, x, y) != kBody;
+    return n;
+  };
+  // "1000000" stands on a bar whose top is at 361 - 130.
+  EXPECT_GT(inked(58, 62, 218, 231), 0) << "wide text from the bar's left edge";
+  EXPECT_EQ(inked(51, 58, 218, 231), 0) << "and not left of it";
+  // "7" stands on a bar of no height (whose region may still show as a line at y 360).
+  EXPECT_EQ(inked(89, 97, 346, 360), 0) << "narrow text is not at the bar's left edge";
+  EXPECT_GT(inked(97, 109, 346, 360), 0) << "but over its middle";
+}
+
 TEST_F(ChartWindow, GdiBarsScaleAgainstTheLargestValueDrawnLastTime) {
   CChartObject* chart = MakeChart(TRUE, CChartObject::kBarGraph);
   UseDashboardRatio(chart);
