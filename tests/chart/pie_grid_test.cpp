@@ -151,6 +151,20 @@ TEST_F(PieTest, GdiSlicesRunCounterClockwiseFromTheRight) {
   EXPECT_EQ(BackPixel(m_chart, 253, 209), 0xDFD1C5u) << "the outline";
 }
 
+// A slice of 0.1 % ends on the very point where the slice before it ended, and GDI would
+// draw a pie between two equal points as a whole disc: it is left out, and the next slice
+// starts where it would have started.
+TEST_F(PieTest, GdiSkipsASliverThatEndsWhereItStarts) {
+  CPieGraphObject* pie = MakePie(TRUE, 300, 400);
+  pie->AddItem(L"a", RGB(220, 0, 0), 300);
+  pie->AddItem(L"sliver", RGB(0, 200, 0), 1);
+  pie->AddItem(L"b", RGB(0, 0, 230), 699);
+  Paint(m_chart);
+  EXPECT_EQ(BackPixel(m_chart, 179, 167), RGB(220, 0, 0));  // 54 degrees
+  EXPECT_EQ(BackPixel(m_chart, 118, 167), RGB(0, 0, 230));  // 126 degrees
+  EXPECT_EQ(BackPixel(m_chart, 133, 258), RGB(0, 0, 230));  // 252 degrees
+}
+
 bool Dominant(COLORREF c, int channel) {
   int v[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
   for (int i = 0; i < 3; ++i)
