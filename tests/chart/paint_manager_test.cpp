@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "chart_color.h"
 #include "chart_window_fixture.h"
@@ -79,8 +80,11 @@ TEST_F(PaintManager, LabelErasesThePreviousOne) {
 
 TEST_F(PaintManager, ValueAxisLabels) {
   // Plot left 50, plot bottom 364, plot height 261 (the dashboard's layout).
-  const struct { int maximum; bool top, middle; } kCases[] = {
-      {0, false, false}, {1, true, false}, {7, true, true}, {100, true, true},
+  const struct { int maximum; bool top, middle; std::vector<const wchar_t*> texts; } kCases[] = {
+      {0, false, false, {}},
+      {1, true, false, {L"1", nullptr, L"0"}},
+      {7, true, true, {L"7", L"3", L"0"}},
+      {100, true, true, {L"100", L"50", L"0"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "maximum " << c.maximum);
@@ -98,6 +102,26 @@ TEST_F(PaintManager, ValueAxisLabels) {
     EXPECT_EQ(canvas.Inked(20, 125, 50, 150) > 0, c.middle) << "at mid-height";
     EXPECT_EQ(canvas.Inked(20, 250, 50, 270) > 0, c.maximum > 0) << "the 0 on the time axis";
     EXPECT_EQ(canvas.Inked(50, 0, 300, 300), 0) << "labels end at the value axis";
+
+    // The same texts drawn where they belong: right-aligned at x 50, the top one centred on
+    // the plot's top, the middle one on its middle, the 0 resting on the time axis.
+    MemoryCanvas expected;
+    HDC dc = expected.dc()->GetSafeHdc();
+    HGDIOBJ oldFont = ::SelectObject(dc, chart->m_pNormalFont->GetSafeHandle());
+    ::SetBkMode(dc, TRANSPARENT);
+    for (size_t i = 0; i < c.texts.size(); ++i) {
+      if (!c.texts[i]) continue;
+      SIZE ext;
+      int length = lstrlenW(c.texts[i]);
+      ::GetTextExtentPoint32W(dc, c.texts[i], length, &ext);
+      int top = i == 0 ? 270 - 261 - ext.cy / 2 : i == 1 ? 270 - (261 + ext.cy) / 2 : 270 - ext.cy;
+      ::TextOutW(dc, 50 - ext.cx, top, c.texts[i], length);
+    }
+    ::SelectObject(dc, oldFont);
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 50; ++x) differing += canvas.At(x, y) != expected.At(x, y);
+    EXPECT_EQ(differing, 0) << "the labels' texts and places";
   }
 }
 
