@@ -310,6 +310,23 @@ TEST_F(ChartWindow, GdiPlusLineIsDrawnOnItsSegment) {
   EXPECT_EQ(g->m_nDrawnSlot, 3u);
 }
 
+// A negative value lies below the time axis: GDI+ clips the curves to the plot rectangle.
+TEST_F(ChartWindow, GdiPlusLineIsClippedToThePlot) {
+  CChartObject* chart = MakeChart(FALSE, CChartObject::kLineGraph);
+  CSegmentGraphObject* g = LineOfTen(chart);
+  UseDashboardRatio(chart);
+  for (int v : {10, -2, 10}) g->SetValue(0, UINT(g->AddPoint(L"", FALSE)), v);
+  Paint(chart);
+  EXPECT_EQ(g->m_series[0]->values[1]->nPixelY, 414) << "the point lies below the plot";
+  int inside = 0, below = 0;
+  for (int y = 101; y < 364; ++y)
+    for (int x = 50; x < 80; ++x) inside += FramePixel(chart, x, y) == kSeries[0];
+  for (int y = 366; y < 420; ++y)
+    for (int x = 50; x < 80; ++x) below += FramePixel(chart, x, y) == kSeries[0];
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(below, 0);
+}
+
 TEST_F(ChartWindow, GdiPlusLineKeepsItsFrameBetweenPaints) {
   CChartObject* chart = MakeChart(FALSE, CChartObject::kLineGraph);
   CSegmentGraphObject* g = LineOfTen(chart);
