@@ -61,6 +61,7 @@ void CEngineCollection::AddDispatch(IDispatch* item) {
 
 STDMETHODIMP CEngineCollection::get_Count(LONG* pVal) {
   if (!pVal) return E_POINTER;
+  ENGINE_FAULT_POINT(*core_, L"IQznCollection.Count");
   *pVal = LONG(items_.size());
   return S_OK;
 }

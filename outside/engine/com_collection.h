@@ -1,13 +1,16 @@
 // IQznCollection over VARIANT items, 1-based, with an IEnumVARIANT over copies.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "engine_core.h"
 #include "engine_object.h"
 #include "qzn_modules.h"
 
 class CEngineCollection : public EngineObject<IQznCollection> {
  public:
+  explicit CEngineCollection(std::shared_ptr<EngineCore> core) : core_(std::move(core)) {}
   // Takes a reference of each dispatch item.
   void AddDispatch(IDispatch* item);
 
@@ -17,5 +20,6 @@ class CEngineCollection : public EngineObject<IQznCollection> {
 
  private:
   ~CEngineCollection() override;
+  std::shared_ptr<EngineCore> core_;
   std::vector<VARIANT> items_;
 };

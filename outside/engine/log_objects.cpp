@@ -256,7 +256,7 @@ STDMETHODIMP CLogModule::GetLogObjects(IQznCollection** ppCollection) {
   if (!ppCollection) return E_POINTER;
   *ppCollection = nullptr;
   ENGINE_FAULT_POINT(*core_, L"IQznLogModule.GetLogObjects");
-  auto* collection = new CEngineCollection();
+  auto* collection = new CEngineCollection(core_);
   for (const auto& log : core_->logs.All()) {
     collection->AddDispatch(static_cast<IQznLogObject*>(ObjectFor(log)));
   }

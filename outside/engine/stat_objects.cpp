@@ -81,7 +81,7 @@ class CStatCounter : public EngineObject<IQznStatCounter> {
     if (!ppCollection) return E_POINTER;
     *ppCollection = nullptr;
     ENGINE_FAULT_POINT(*core_, L"IQznStatCounter.EnumerateCounters");
-    auto* collection = new CEngineCollection();
+    auto* collection = new CEngineCollection(core_);
     for (const auto& child : core_->stats.Children(*counter_)) {
       auto* item = FaceFor<CStatCounter, IQznStatCounter>(faces_, core_, child);
       collection->AddDispatch(item);
@@ -94,6 +94,7 @@ class CStatCounter : public EngineObject<IQznStatCounter> {
   // One value per counter: index 0.
   STDMETHODIMP GetStatCounter(LONG nIndex, LONGLONG* pValue) override {
     if (!pValue) return E_POINTER;
+    ENGINE_FAULT_POINT(*core_, L"IQznStatCounter.GetStatCounter");
     if (nIndex != 0) return E_INVALIDARG;
     *pValue = counter_->Value();
     return S_OK;
@@ -143,7 +144,7 @@ class CStatistics : public EngineObject<IQznStatistics> {
     if (!ppCollection) return E_POINTER;
     *ppCollection = nullptr;
     ENGINE_FAULT_POINT(*core_, L"IQznStatistics.EnumerateCounters");
-    auto* collection = new CEngineCollection();
+    auto* collection = new CEngineCollection(core_);
     for (const auto& group : core_->stats.Groups(*statistics_)) {
       auto* item = FaceFor<CStatCounter, IQznStatCounter>(faces_, core_, group);
       collection->AddDispatch(item);

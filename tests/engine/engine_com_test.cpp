@@ -569,7 +569,7 @@ TEST_F(EngineHosting, ChosenMethodsFailOnRequest) {
 }
 
 // The program's reading side fails on request too: column set-up, cell text, field lookup and
-// the dashboard's counter enumeration, so that the program's handling of each can be tried.
+// the dashboard's counter enumeration and values, so that the program's handling of each can be tried.
 TEST_F(EngineHosting, ReadingMethodsFailOnRequest) {
   CRecordingModule* module = HostModule();
   auto golden = Fixture("registry.bin");
@@ -640,6 +640,17 @@ TEST_F(EngineHosting, ReadingMethodsFailOnRequest) {
          IQznCollection* c = nullptr;
          HRESULT hr = o.counter->EnumerateCounters(&c);
          if (c) c->Release();
+         return hr;
+       }},
+      {L"IQznStatCounter.GetStatCounter", [](const Objects& o) { LONGLONG v; return o.counter->GetStatCounter(0, &v); }},
+      {L"IQznCollection.Count", [](const Objects& o) {
+         IQznCollection* c = nullptr;
+         HRESULT hr = o.statistics->EnumerateCounters(&c);
+         LONG n = 0;
+         if (c) {
+           hr = c->get_Count(&n);
+           c->Release();
+         }
          return hr;
        }},
   };
