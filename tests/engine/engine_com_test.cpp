@@ -134,6 +134,44 @@ TEST_F(EngineHosting, HostingOrderSeenByAModule) {
   EXPECT_EQ(graph_->Shutdown(), S_FALSE);
 }
 
+// Run, Stop and ClearData reach the modules in the order they were added; at shutdown every
+// module hears of every removal before any of them is released.
+TEST_F(EngineHosting, ModulesAreRunAndStoppedInTheOrderAdded) {
+  graph_->SetApplicationType(2);
+  graph_->Initialize();
+  std::vector<std::string> calls;
+  bool gone[3] = {};
+  const char* const tags[] = {"a ", "b ", "c "};
+  for (int i = 0; i < 3; ++i) {
+    auto* module = new CRecordingModule(&calls, &gone[i], tags[i]);
+    ASSERT_EQ(graph_->AddModule(static_cast<IQznBaseModule*>(module)), S_OK);
+    module->Release();
+  }
+  struct Step {
+    const char* what;
+    HRESULT (*call)(IQznGraphManager*);
+    std::vector<std::string> want;
+  };
+  const Step steps[] = {
+      {"run", [](IQznGraphManager* g) { return g->Run(); }, {"a Run", "b Run", "c Run"}},
+      {"clear", [](IQznGraphManager* g) { return g->ClearData(); }, {"a Clear", "b Clear", "c Clear"}},
+      {"stop", [](IQznGraphManager* g) { return g->Stop(); }, {"a Stop", "b Stop", "c Stop"}},
+      {"run again", [](IQznGraphManager* g) { return g->Run(); }, {"a Run", "b Run", "c Run"}},
+      {"shutdown", [](IQznGraphManager* g) { return g->Shutdown(); },
+       {"a Stop", "b Stop", "c Stop",
+        "a OnManagerNotify 2", "b OnManagerNotify 2", "c OnManagerNotify 2",
+        "a OnManagerNotify 2", "b OnManagerNotify 2", "c OnManagerNotify 2",
+        "a OnManagerNotify 2", "b OnManagerNotify 2", "c OnManagerNotify 2"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    calls.clear();
+    EXPECT_EQ(step.call(graph_), S_OK);
+    EXPECT_EQ(calls, step.want);
+  }
+  EXPECT_TRUE(gone[0] && gone[1] && gone[2]) << "shutdown releases every module";
+}
+
 TEST_F(EngineHosting, FindModuleGivesTheBuiltInParts) {
   struct Case {
     const CLSID* clsid;

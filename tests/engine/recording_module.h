@@ -13,8 +13,10 @@ class CRecordingModule
     : public EngineObject<IQznBaseModule, IQznModuleControl, IQznLogInfo,
                           IQznModulePropertySetting, IQznStatInfo, IQznSimpleDetectionAnalyzerSink> {
  public:
-  CRecordingModule(std::vector<std::string>* calls, bool* destroyed)
-      : calls_(calls), destroyed_(destroyed) {}
+  // A tag, when given, goes in front of every call noted, so that modules sharing one list can
+  // be told apart.
+  CRecordingModule(std::vector<std::string>* calls, bool* destroyed, std::string tag = "")
+      : calls_(calls), destroyed_(destroyed), tag_(std::move(tag)) {}
 
   IQznLogObject* Log() const { return log_; }
   IQznStatCounter* Counter() const { return counter_; }
@@ -66,10 +68,11 @@ class CRecordingModule
 
  private:
   ~CRecordingModule() override;
-  void Note(const std::string& call) { calls_->push_back(call); }
+  void Note(const std::string& call) { calls_->push_back(tag_ + call); }
 
   std::vector<std::string>* calls_;
   bool* destroyed_;
+  const std::string tag_;
   LONG applicationType_ = 1;
   LONG state_ = 1;
   IQznLogObject* log_ = nullptr;  // counted, like a module's own logs
