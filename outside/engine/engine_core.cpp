@@ -16,7 +16,66 @@ std::wstring EngineTimeText() {
                           t.wMilliseconds);
 }
 
-void FaultTable::Set(const std::wstring& method, HRESULT hr) {
+namespace {
+
+// Every name an ENGINE_FAULT_POINT checks.
+const wchar_t* const kFaultPoints[] = {
+    L"IQznCollection.Count",
+    L"IQznDNSAnalyzer.LookupHostName",
+    L"IQznGraphManager.AddModule",
+    L"IQznGraphManager.BeginSaveProject",
+    L"IQznGraphManager.ClearData",
+    L"IQznGraphManager.CompleteSetup",
+    L"IQznGraphManager.EndSaveProject",
+    L"IQznGraphManager.FindModule",
+    L"IQznGraphManager.Initialize",
+    L"IQznGraphManager.LoadProjectData",
+    L"IQznGraphManager.LoadSettings",
+    L"IQznGraphManager.Run",
+    L"IQznGraphManager.SaveProjectData",
+    L"IQznGraphManager.SaveSettings",
+    L"IQznGraphManager.SetApplicationType",
+    L"IQznGraphManager.SetGraphOption",
+    L"IQznGraphManager.Shutdown",
+    L"IQznGraphManager.Stop",
+    L"IQznIPModule.SetStartupFlag",
+    L"IQznLogModule.CreateLogObject",
+    L"IQznLogModule.GetLogObjectByID",
+    L"IQznLogModule.GetLogObjectByType",
+    L"IQznLogModule.GetLogObjects",
+    L"IQznLogObject.AppendLog",
+    L"IQznLogObject.BufferSize",
+    L"IQznPacketsProvider.AddAdapter",
+    L"IQznPacketsProvider.RemoveAdapter",
+    L"IQznPropertyInfo.Align",
+    L"IQznPropertyInfo.Flags",
+    L"IQznPropertyInfo.Name",
+    L"IQznPropertyInfo.SpecialType",
+    L"IQznPropertyInfo.Width",
+    L"IQznPropertySchema.CreateRecordSet",
+    L"IQznPropertySchema.GetIndex",
+    L"IQznPropertySchema.GetPropertyInfo",
+    L"IQznPropertySchema.PropertyCount",
+    L"IQznRecordSet.BeginExport",
+    L"IQznRecordSet.CopyFieldText",
+    L"IQznRecordSet.GetCount",
+    L"IQznRecordSet.GetFieldText",
+    L"IQznRecordSet.GetFieldValue",
+    L"IQznRecordSet.SetFilter",
+    L"IQznSimpleDetectionAnalyzer.Detect",
+    L"IQznSimpleDetectionAnalyzer.RegisterSample",
+    L"IQznStatCounter.EnumerateCounters",
+    L"IQznStatCounter.GetStatCounter",
+    L"IQznStatObject.FindStatistics",
+    L"IQznStatistics.EnumerateCounters",
+};
+
+}  // namespace
+
+bool FaultTable::Set(const std::wstring& method, HRESULT hr) {
+  bool known = false;
+  for (const wchar_t* name : kFaultPoints) known = known || method == name;
+  if (!known) return false;
   EnterCriticalSection(&lock_);
   if (FAILED(hr)) {
     failing_[method] = hr;
@@ -25,6 +84,7 @@ void FaultTable::Set(const std::wstring& method, HRESULT hr) {
   }
   any_ = failing_.empty() ? 0 : 1;
   LeaveCriticalSection(&lock_);
+  return true;
 }
 
 void FaultTable::Clear() {

@@ -27,8 +27,9 @@ class FaultTable {
   FaultTable(const FaultTable&) = delete;
   FaultTable& operator=(const FaultTable&) = delete;
 
-  // A success code removes the method's failure.
-  void Set(const std::wstring& method, HRESULT hr);
+  // A success code removes the method's failure. False, and nothing changed, for a name that
+  // no method checks: asking for a failure that can never happen is refused, not pretended.
+  bool Set(const std::wstring& method, HRESULT hr);
   void Clear();
   HRESULT Check(const wchar_t* method) const;
 

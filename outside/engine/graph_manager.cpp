@@ -456,8 +456,7 @@ STDMETHODIMP CGraphManager::SetHostName(ULONG dwAddress, BSTR bstrName) {
 }
 
 STDMETHODIMP CGraphManager::FailMethod(BSTR bstrMethod, HRESULT hrResult) {
-  core_->faults.Set(FromBstr(bstrMethod), hrResult);
-  return S_OK;
+  return core_->faults.Set(FromBstr(bstrMethod), hrResult) ? S_OK : E_INVALIDARG;
 }
 
 STDMETHODIMP CGraphManager::ClearFailures() {

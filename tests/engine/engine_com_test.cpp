@@ -598,6 +598,10 @@ TEST_F(EngineHosting, ChosenMethodsFailOnRequest) {
     feed->FailMethod(Bstr(c.method), S_OK);
     EXPECT_TRUE(SUCCEEDED(c.call(graph_, packets)));
   }
+  // A name no method answers to is refused rather than quietly never failing.
+  EXPECT_EQ(feed->FailMethod(Bstr(L"IQznGraphManager.Runn"), E_FAIL), E_INVALIDARG);
+  EXPECT_EQ(feed->FailMethod(Bstr(L"iqzngraphmanager.run"), E_FAIL), E_INVALIDARG);
+  EXPECT_EQ(graph_->Run(), S_OK);
   feed->FailMethod(Bstr(L"IQznGraphManager.Stop"), E_FAIL);
   feed->ClearFailures();
   EXPECT_EQ(graph_->Stop(), S_OK);

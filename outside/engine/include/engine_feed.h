@@ -21,7 +21,8 @@ IQznEngineFeed : public IUnknown {
                                                 ULONG dwAddress) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetHostName(ULONG dwAddress, BSTR bstrName) = 0;
   // From now on the method ("IQznGraphManager.Run", "IQznPacketsProvider.AddAdapter", ...)
-  // returns hrResult without doing anything; a success code lifts the failure.
+  // returns hrResult without doing anything; a success code lifts the failure. E_INVALIDARG for
+  // a name that no method answers to.
   virtual HRESULT STDMETHODCALLTYPE FailMethod(BSTR bstrMethod, HRESULT hrResult) = 0;
   virtual HRESULT STDMETHODCALLTYPE ClearFailures() = 0;
 };
