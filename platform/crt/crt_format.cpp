@@ -54,9 +54,17 @@ void PutInteger(Sink<Ch>& out, const Spec& spec, uint64_t magnitude, bool negati
   Ch digits[72];
   size_t n = 0;
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  while (magnitude) {
-    digits[n++] = Ch(set[magnitude % base]);
-    magnitude /= base;
+  if (base == 10) {
+    // 64-bit division is a library call on 32-bit x86: only the top digits of a large value
+    // take it, the rest go through 32-bit arithmetic.
+    while (magnitude > 0xFFFFFFFFull) {
+      digits[n++] = Ch('0' + unsigned(magnitude % 10));
+      magnitude /= 10;
+    }
+    for (uint32_t m = uint32_t(magnitude); m; m /= 10) digits[n++] = Ch('0' + m % 10);
+  } else {
+    const unsigned shift = base == 16 ? 4 : 3;
+    for (; magnitude; magnitude >>= shift) digits[n++] = Ch(set[unsigned(magnitude) & (base - 1)]);
   }
   // Precision 0 with value 0 prints no digits at all, as the run-time does.
   if (n == 0 && spec.precision != 0) digits[n++] = Ch('0');
