@@ -277,6 +277,48 @@ TEST_F(GridTest, RowBoxesAre18PixelsApartBelowTheHeader) {
   }
 }
 
+// 300 x 200 with the frame flag: the frame runs one pixel inside the client edge and the
+// header band starts at H = 0.1 x 198 = 19.8. The simple theme aligns a header by its column,
+// the Office 2007 theme puts every name on the left.
+TEST_F(GridTest, HeaderNamesFollowTheTheme) {
+  const struct { int theme; bool rightAligned; } kCases[] = {
+      {CGridGraph::kSimpleTheme, true}, {CGridGraph::kOffice2007Theme, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "theme " << c.theme);
+    CGridGraph* grid = MakeGrid(300, 200);
+    grid->SetTheme(c.theme);
+    grid->AddColumn(L"Name", 100, 1, FALSE);
+    grid->AddColumn(L"Share", 150, 2, TRUE);
+    grid->SetRowCount(1);
+    grid->SetCellText(1, 0, L"x");  // no number: no bar
+    Paint(grid);
+    const COLORREF band = RGB(0xD4, 0xE3, 0xF6);
+    auto inked = [&](int left, int right, int top, int bottom) {
+      int n = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) n += Pixel(x, y) != band;
+      return n;
+    };
+    EXPECT_EQ(Pixel(150, 30), band) << "the header band";
+    EXPECT_GT(inked(5, 40, 22, 36), 0) << "a left-aligned name";
+    EXPECT_EQ(inked(110, 190, 22, 36) == 0, c.rightAligned) << "the left part of the Share header";
+    EXPECT_EQ(inked(215, 249, 22, 36) > 0, c.rightAligned) << "the right part of the Share header";
+    // The cell text of a column aligned far ends 5 pixels short of the cell's right edge.
+    int cellInk = 0, cellLeft = 0;
+    for (int y = 44; y < 58; ++y) {
+      for (int x = 230; x < 250; ++x) cellInk += Pixel(x, y) != Pixel(x, 41);
+      for (int x = 110; x < 200; ++x) cellLeft += Pixel(x, y) != Pixel(x, 41);
+    }
+    EXPECT_GT(cellInk, 0);
+    EXPECT_EQ(cellLeft, 0);
+    Gdiplus::Color frame;
+    m_grid->m_pBackBuffer->GetPixel(1, 100, &frame);
+    EXPECT_NEAR(frame.GetR(), 0xC5, 24) << "the frame one pixel in";
+    EXPECT_EQ(Pixel(0, 100), RGB(255, 255, 255)) << "outside the frame";
+  }
+}
+
 TEST_F(GridTest, BarColourAndThemes) {
   CGridGraph* grid = MakeGrid();
   grid->SetBarColor(RGB(0x10, 0x20, 0x30));
