@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "chart_color.h"
+#include "chart_draw.h"
 #include "chart_window_fixture.h"
 
 namespace {
@@ -122,6 +124,52 @@ TEST_F(PaintManager, ValueAxisLabels) {
     for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 50; ++x) differing += canvas.At(x, y) != expected.At(x, y);
     EXPECT_EQ(differing, 0) << "the labels' texts and places";
+  }
+}
+
+// The dashboard's line chart with four series: the GDI rows start 5 pixels inside the box at
+// x 180, a third of the free height down; the GDI+ rows at x 180, half of it down.
+TEST_F(PaintManager, LegendRowsOfASegmentGraph) {
+  CChartObject* chart = MakeChart(TRUE, CChartObject::kLineGraph);
+  CSegmentGraphObject* g = Segment(chart);
+  g->m_fPlotRatio = 0.75f;
+  Resend(chart);
+  for (int i = 0; i < 4; ++i) g->AddSeries(L"Series", 0xFF);
+  auto* rec = new LegendRecorder(chart);
+  delete chart->m_pPaintManager;
+  chart->m_pPaintManager = rec;
+
+  MemoryCanvas canvas;
+  HDC dc = canvas.dc()->GetSafeHdc();
+  HGDIOBJ old = ::SelectObject(dc, chart->m_pNormalFont->GetSafeHandle());
+  SIZE sample;
+  ::GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890", 62, &sample);
+  ::SelectObject(dc, old);
+  g->DrawLegend(canvas.dc(), FALSE);
+  ASSERT_EQ(rec->gdi.size(), 4u);
+  int top = 66 + (373 - 4 * sample.cy) / 3;
+  ASSERT_EQ(rec->boxes.size(), 1u);
+  EXPECT_EQ(rec->boxes[0].left, 180);
+  EXPECT_EQ(rec->boxes[0].top, top);
+  EXPECT_EQ(rec->boxes[0].bottom, top + 4 * sample.cy + 10);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(rec->gdi[i].x, 185);
+    EXPECT_EQ(rec->gdi[i].y, top + 5 + i * sample.cy);
+  }
+
+  Gdiplus::Bitmap bitmap(240, 440, PixelFormat32bppARGB);
+  Gdiplus::Graphics graphics(&bitmap);
+  std::unique_ptr<Gdiplus::Font> font(MakeTahomaFont(10.0f, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel));
+  ASSERT_NE(font, nullptr);
+  Gdiplus::RectF box;
+  graphics.MeasureString(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890", 62, font.get(),
+                         Gdiplus::PointF(0, 0), &box);
+  g->DrawLegend(&graphics);
+  ASSERT_EQ(rec->gdiPlus.size(), 4u);
+  int plusTop = 66 + (373 - int(4 * box.Height)) / 2;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(rec->gdiPlus[i].x, 180);
+    EXPECT_EQ(rec->gdiPlus[i].y, plusTop + i * int(box.Height));
   }
 }
 
