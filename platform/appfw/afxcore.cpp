@@ -1,6 +1,7 @@
 #include "afxcore.h"
 
 #include "appcore.h"
+#include "dialog.h"
 
 namespace {
 AFX_MODULE_STATE g_moduleState = {nullptr, nullptr, nullptr, nullptr};
@@ -36,6 +37,8 @@ CWnd* AfxGetMainWnd() {
 }
 
 int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT) {
+  int answer = AfxCallMessageBoxHook(lpszText, nType);
+  if (answer != -1) return answer;
   CWnd* pMain = AfxGetMainWnd();
   HWND hOwner = pMain ? pMain->GetSafeHwnd() : nullptr;
   if (hOwner) hOwner = ::GetLastActivePopup(hOwner);
@@ -53,31 +56,3 @@ int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
   return AfxMessageBox(text, nType, nIDHelp);
 }
 
-IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
-IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
-
-CWinApp::CWinApp(LPCWSTR lpszAppName) {
-  AFX_MODULE_STATE* st = AfxGetModuleState();
-  st->m_pCurrentWinApp = this;
-  m_hInstance = st->m_hCurrentInstanceHandle;
-  if (lpszAppName) {
-    m_strAppName = lpszAppName;
-  } else {
-    WCHAR path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    CString file(path);
-    file = file.Mid(file.ReverseFind(L'\\') + 1);
-    int dot = file.ReverseFind(L'.');
-    m_strAppName = dot > 0 ? file.Left(dot) : file;
-  }
-  m_pszAppName = m_strAppName;
-  st->m_lpszCurrentAppName = m_pszAppName;
-}
-
-CWinApp::~CWinApp() {
-  AFX_MODULE_STATE* st = AfxGetModuleState();
-  if (st->m_pCurrentWinApp == this) {
-    st->m_pCurrentWinApp = nullptr;
-    st->m_lpszCurrentAppName = nullptr;
-  }
-}

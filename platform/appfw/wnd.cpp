@@ -9,6 +9,7 @@
 
 #include "afxcore.h"
 #include "crt_format.h"
+#include "dialog.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
@@ -531,6 +532,8 @@ void CWnd::CalcWindowRect(LPRECT lpClientRect, UINT) {
 void CWnd::DragAcceptFiles(BOOL bAccept) { ::DragAcceptFiles(m_hWnd, bAccept); }
 
 int CWnd::MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) {
+  int answer = AfxCallMessageBoxHook(lpszText, nType);
+  if (answer != -1) return answer;
   return ::MessageBoxW(m_hWnd, lpszText, lpszCaption ? lpszCaption : AfxGetAppName(), nType);
 }
 
