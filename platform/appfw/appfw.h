@@ -16,6 +16,8 @@
 #include "docview.h"
 #include "frame.h"
 #include "dialog.h"
+#include "tabview.h"
+#include "propsheet.h"
 #include "datetime.h"
 #include "file.h"
 #include "inet.h"

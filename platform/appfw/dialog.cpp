@@ -18,6 +18,10 @@ AfxModalDialogHook g_modalDialogHook;
 
 void AfxSetMessageBoxHook(AfxMessageBoxHook hook) { g_messageBoxHook = std::move(hook); }
 void AfxSetModalDialogHook(AfxModalDialogHook hook) { g_modalDialogHook = std::move(hook); }
+void AfxRunModalDialogHook(CWnd* pWnd) {
+  if (g_modalDialogHook) g_modalDialogHook(pWnd);
+}
+bool AfxHasModalDialogHook() { return static_cast<bool>(g_modalDialogHook); }
 int AfxCallMessageBoxHook(LPCWSTR lpszText, UINT nType) {
   return g_messageBoxHook ? g_messageBoxHook(lpszText, nType) : -1;
 }

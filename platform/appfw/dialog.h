@@ -106,9 +106,10 @@ class CFileDialog : public CDialog {
 // Test seam. While a message-box hook is set every framework message box (AfxMessageBox,
 // CWnd::MessageBox) is answered by it instead of a person: it gets the text and type and
 // returns the button. While a modal-dialog hook is set it runs once each modal dialog has
-// initialised (from within the dialog's loop); it may work the controls and end the dialog.
+// initialised (from within the dialog's loop), with the dialog, property sheet or file dialog;
+// it may work the controls and end the dialog.
 typedef std::function<int(LPCWSTR lpszText, UINT nType)> AfxMessageBoxHook;
-typedef std::function<void(CDialog* pDialog)> AfxModalDialogHook;
+typedef std::function<void(CWnd* pDialog)> AfxModalDialogHook;
 void AfxSetMessageBoxHook(AfxMessageBoxHook hook);
 void AfxSetModalDialogHook(AfxModalDialogHook hook);
 // Used by the framework's message boxes: the hook's answer, or -1 when none is set.

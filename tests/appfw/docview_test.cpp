@@ -216,7 +216,7 @@ TEST_F(Gallery, DialogValidationAnsweredThroughTheSeam) {
     boxes.push_back(text);
     return IDOK;
   });
-  AfxSetModalDialogHook([](CDialog* dlg) {
+  AfxSetModalDialogHook([](CWnd* dlg) {
     EXPECT_STREQ(CString(dlg->GetDlgItem(IDC_NUMBER) ? L"" : L"missing"), L"");
     CString shown;
     dlg->GetDlgItemText(IDC_NUMBER, shown);
@@ -235,7 +235,7 @@ TEST_F(Gallery, DialogValidationAnsweredThroughTheSeam) {
   EXPECT_EQ(boxes, expected);
 
   boxes.clear();
-  AfxSetModalDialogHook([](CDialog* d) {
+  AfxSetModalDialogHook([](CWnd* d) {
     d->SetDlgItemText(IDC_NAME, L"much too long");
     d->SendMessage(WM_COMMAND, IDOK);
     d->SendMessage(WM_COMMAND, IDCANCEL);
