@@ -539,6 +539,7 @@ CString CWinAppEx::GetRegSectionPath(LPCWSTR szSectionAdd) {
 // The main window's placement is the state the framework keeps itself; a program keeps its own
 // through the custom-state hooks.
 BOOL CWinAppEx::LoadState(CWnd* pFrame, LPCWSTR lpszSectionName) {
+  PreLoadState();
   LoadCustomState();
   if (!pFrame || !pFrame->m_hWnd) return TRUE;
   CString section = lpszSectionName ? CString(lpszSectionName) : GetRegSectionPath(L"WindowPlacement");

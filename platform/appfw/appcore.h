@@ -184,7 +184,8 @@ class CWinAppEx : public CWinApp {
   CContextMenuManager* GetContextMenuManager() { return m_pContextMenuManager; }
   void EnableTaskbarInteraction(BOOL bEnable = TRUE) { m_bTaskbarInteraction = bEnable; }
 
-  // Hooks around the main window: state loading before it shows, saving before it goes.
+  // Hooks around the main window: LoadState (PreLoadState, LoadCustomState, placement) when the
+  // main frame is made, SaveState (SaveCustomState, placement) when it starts closing.
   virtual void PreLoadState() {}
   virtual void LoadCustomState() {}
   virtual void SaveCustomState() {}

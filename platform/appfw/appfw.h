@@ -18,6 +18,7 @@
 #include "dialog.h"
 #include "tabview.h"
 #include "propsheet.h"
+#include "looks.h"
 #include "datetime.h"
 #include "file.h"
 #include "inet.h"

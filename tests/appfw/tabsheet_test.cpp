@@ -296,3 +296,45 @@ TEST_F(ViewLayouts, SplitterPanesAndStatusBar) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Looks, SharedFontsAndDialogBackground) {
+  AFX_GLOBAL_DATA* g = GetGlobalData();
+  ASSERT_EQ(GetGlobalData(), g) << "one set of fonts for the program";
+  LOGFONTW regular, bold, tip;
+  ASSERT_TRUE(g->fontRegular.GetLogFont(&regular));
+  ASSERT_TRUE(g->fontBold.GetLogFont(&bold));
+  ASSERT_TRUE(g->fontTooltip.GetLogFont(&tip));
+  EXPECT_EQ(bold.lfWeight, FW_BOLD);
+  EXPECT_STREQ(bold.lfFaceName, regular.lfFaceName);
+  EXPECT_EQ(bold.lfHeight, regular.lfHeight);
+  // The program re-creates them with another quality; the objects stay the same.
+  regular.lfQuality = CLEARTYPE_QUALITY;
+  g->fontRegular.DeleteObject();
+  ASSERT_TRUE(g->fontRegular.CreateFontIndirect(&regular));
+  LOGFONTW back;
+  g->fontRegular.GetLogFont(&back);
+  EXPECT_EQ(back.lfQuality, CLEARTYPE_QUALITY);
+
+  CDialogEx dlg(IDD_NUMBER);
+  ASSERT_TRUE(dlg.Create(IDD_NUMBER));
+  dlg.SetBackgroundColor(RGB(1, 2, 3));
+  CClientDC screen(nullptr);
+  CDC mem;
+  mem.CreateCompatibleDC(&screen);
+  CBitmap bmp;
+  bmp.CreateCompatibleBitmap(&screen, 8, 8);
+  CGdiObject* old = mem.SelectObject(&bmp);
+  mem.FillSolidRect(0, 0, 8, 8, RGB(255, 255, 255));
+  dlg.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem.m_hDC));
+  EXPECT_EQ(mem.GetPixel(4, 4), RGB(1, 2, 3)) << "the background is painted in the dialog's colour";
+  mem.SelectObject(old);
+  dlg.DestroyWindow();
+
+  CMFCPropertySheet sheet(L"Capture Settings");
+  sheet.SetLook(CMFCPropertySheet::PropSheetLook_OneNoteTabs, 100);
+  EXPECT_EQ(sheet.GetLook(), CMFCPropertySheet::PropSheetLook_OneNoteTabs);
+}
+
+}  // namespace

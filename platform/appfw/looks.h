@@ -1,0 +1,73 @@
+// The framework's extended window classes as the program names them, and the shared interface
+// fonts every window of the program draws with.
+#pragma once
+
+#include "dialog.h"
+#include "frame.h"
+#include "propsheet.h"
+
+// The regular, bold and tooltip fonts of the user interface, made from the system's message and
+// status fonts on first use. A program may delete and re-create them (for example with
+// another quality); windows pick them up when they next set their font.
+struct AFX_GLOBAL_DATA {
+  CFont fontRegular;
+  CFont fontBold;
+  CFont fontTooltip;
+  // Makes the three fonts again from the system's settings.
+  void UpdateFonts();
+};
+AFX_GLOBAL_DATA* GetGlobalData();
+
+// A dialog that can paint its background in a colour of its own.
+class CDialogEx : public CDialog {
+  DECLARE_DYNAMIC(CDialogEx)
+ public:
+  CDialogEx() = default;
+  explicit CDialogEx(UINT nIDTemplate, CWnd* pParent = nullptr) : CDialog(nIDTemplate, pParent) {}
+  void SetBackgroundColor(COLORREF color, BOOL bRepaint = TRUE);
+  void EnableVisualManagerStyle(BOOL = TRUE, BOOL = FALSE) {}
+
+ protected:
+  BOOL OnEraseBkgnd(CDC* pDC);
+  HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+  CBrush m_brBack;
+  DECLARE_MESSAGE_MAP()
+};
+
+// The main frame of the extended application: the frame with its layout kept through the
+// application's state hooks.
+class CFrameWndEx : public CFrameWnd {
+  DECLARE_DYNCREATE(CFrameWndEx)
+ public:
+  BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                 CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+
+ protected:
+  void OnClose();
+  DECLARE_MESSAGE_MAP()
+};
+
+class CMFCPropertyPage : public CPropertyPage {
+  DECLARE_DYNAMIC(CMFCPropertyPage)
+ public:
+  using CPropertyPage::CPropertyPage;
+};
+
+// A property sheet whose page list may be shown in other looks; here every look shows tabs.
+class CMFCPropertySheet : public CPropertySheet {
+  DECLARE_DYNAMIC(CMFCPropertySheet)
+ public:
+  enum PropSheetLook { PropSheetLook_Tabs, PropSheetLook_OutlookBar, PropSheetLook_Tree, PropSheetLook_OneNoteTabs,
+                       PropSheetLook_List };
+  using CPropertySheet::CPropertySheet;
+  void SetLook(PropSheetLook look, int nNavControlWidth = 100) {
+    m_look = look;
+    m_nNavControlWidth = nNavControlWidth;
+  }
+  PropSheetLook GetLook() const { return m_look; }
+  int GetNavBarWidth() const { return m_nNavControlWidth; }
+
+ protected:
+  PropSheetLook m_look = PropSheetLook_Tabs;
+  int m_nNavControlWidth = 100;
+};
