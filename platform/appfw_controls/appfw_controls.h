@@ -5,3 +5,5 @@
 #include "controls.h"
 #include "listctrl.h"
 #include "checklistbox.h"
+#include "propertygrid.h"
+#include "taskspane.h"

@@ -1,0 +1,2 @@
+#pragma once
+#define IDB_TASK_ICONS 300
