@@ -76,9 +76,10 @@ class CPropertyGridEdit : public CEdit {
   }
   void OnKillFocus(CWnd* pNewWnd) {
     Default();
-    // Focus leaving for another window (another control, a message box) ends the edit as
-    // Enter would; a refused value keeps the editor open.
-    if (!pNewWnd || pNewWnd->m_hWnd != m_pGrid->m_hWnd) m_pGrid->EndEditItem(TRUE);
+    // Focus moving to another window of the program (another control, a message box) ends
+    // the edit as Enter would, and a refused value keeps the editor open. Switching to another
+    // program (no new window here) leaves the edit as it is.
+    if (pNewWnd && pNewWnd->m_hWnd != m_pGrid->m_hWnd) m_pGrid->EndEditItem(TRUE);
   }
 
  private:
