@@ -7,3 +7,5 @@
 #include "checklistbox.h"
 #include "propertygrid.h"
 #include "taskspane.h"
+#include "editbrowse.h"
+#include "linkctrl.h"
