@@ -49,7 +49,7 @@ class CTestCheckProp : public CMFCPropertyGridProperty {
   }
 };
 
-std::vector<std::wstring> g_messages;  // what a message box would have shown
+std::vector<std::wstring> g_messages;  // what the message boxes showed (answered through the seam)
 
 // A count that only takes values within [min, max].
 class CTestBoundedProp : public CMFCPropertyGridProperty {
@@ -62,7 +62,7 @@ class CTestBoundedProp : public CMFCPropertyGridProperty {
     if (text == FormatProperty()) return TRUE;
     long n = wcstol(text, nullptr, 10);
     if (n < m_nMin || n > m_nMax) {
-      g_messages.push_back(CrtFormatStringW(L"Value must be between %d and %d.", int(m_nMin), int(m_nMax)));
+      AfxMessageBox(CrtFormatStringW(L"Value must be between %d and %d.", int(m_nMin), int(m_nMax)).c_str());
       return FALSE;
     }
     return CMFCPropertyGridProperty::OnUpdateValue();
@@ -90,6 +90,10 @@ class PropertyGridTest : public testing::Test {
  protected:
   void SetUp() override {
     g_messages.clear();
+    AfxSetMessageBoxHook([](LPCWSTR lpszText, UINT) {
+      g_messages.emplace_back(lpszText);
+      return IDOK;
+    });
     ASSERT_TRUE(host.CreateHost(L"Grid", 320, 300));
     ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, CRect(0, 0, 320, 300), &host, kIdGrid));
     grid.EnableHeaderCtrl(FALSE);
@@ -111,6 +115,7 @@ class PropertyGridTest : public testing::Test {
     grid.AddProperty(events);
     PumpMessages();
   }
+  void TearDown() override { AfxSetMessageBoxHook(nullptr); }
   CPoint ValuePoint(CMFCPropertyGridProperty* p) {
     CRect rc = p->GetRect();
     return CPoint(grid.GetLeftColumnWidth() + 20, rc.top + rc.Height() / 2);
