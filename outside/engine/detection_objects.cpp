@@ -200,15 +200,11 @@ STDMETHODIMP CDetectionAnalyzer::CreatePolicy(LONG nSample, LONG nPolicyID,
 STDMETHODIMP CDetectionAnalyzer::Detect(LONG nSample, IQznMiscEventRecordObject* pRecord) {
   if (!pRecord) return E_POINTER;
   ENGINE_FAULT_POINT(*core_, L"IQznSimpleDetectionAnalyzer.Detect");
-  // Work on copies, so that no lock is held while the module's sink runs.
-  std::vector<DetectionPolicy> policies;
   IQznSimpleDetectionAnalyzerSink* sink = nullptr;
   EnterCriticalSection(&state_->lock);
   bool known = nSample >= 1 && size_t(nSample) <= state_->samples.size();
   if (known) {
-    const auto& sample = state_->samples[size_t(nSample) - 1];
-    for (const auto& p : sample.policies) policies.push_back(*p);
-    sink = sample.sink;
+    sink = state_->samples[size_t(nSample) - 1].sink;
     if (sink) sink->AddRef();
   }
   LeaveCriticalSection(&state_->lock);
@@ -221,10 +217,21 @@ STDMETHODIMP CDetectionAnalyzer::Detect(LONG nSample, IQznMiscEventRecordObject*
   pRecord->get_Operation(&operation);
   pRecord->get_PID(&pid);
 
-  bool matched = false;
-  for (const DetectionPolicy& policy : policies) {
-    if (!PolicyMatches(policy, path, operation)) continue;
-    matched = true;
+  // Matching needs no call out of the engine, so it runs under the lock; only what the matches
+  // need is copied, and no lock is held while the module's sink runs.
+  struct Match {
+    uint32_t id;
+    uint32_t severity;
+    std::wstring description;
+  };
+  std::vector<Match> matches;
+  EnterCriticalSection(&state_->lock);
+  for (const auto& p : state_->samples[size_t(nSample) - 1].policies) {
+    if (PolicyMatches(*p, path, operation)) matches.push_back(Match{p->id, p->severity, p->description});
+  }
+  LeaveCriticalSection(&state_->lock);
+
+  for (const Match& policy : matches) {
     std::wstring summary;
     if (sink) {
       BSTR description = nullptr;
@@ -247,5 +254,5 @@ STDMETHODIMP CDetectionAnalyzer::Detect(LONG nSample, IQznMiscEventRecordObject*
     core_->detections->Append(w.Bytes().data(), ULONG(w.Bytes().size()));
   }
   if (sink) sink->Release();
-  return matched ? S_OK : S_FALSE;
+  return matches.empty() ? S_FALSE : S_OK;
 }

@@ -15,14 +15,30 @@ bool SameChar(wchar_t a, wchar_t b, bool caseSensitive) {
   return a == b || (!caseSensitive && Fold(a) == Fold(b));
 }
 
-// Position of the first occurrence of needle in text at or after from, or npos.
-size_t FindFrom(const std::wstring& text, const std::wstring& needle, size_t from,
-                bool caseSensitive) {
-  if (needle.size() > text.size()) return std::wstring::npos;
-  for (size_t at = from; at + needle.size() <= text.size(); ++at) {
-    size_t i = 0;
-    while (i < needle.size() && SameChar(text[at + i], needle[i], caseSensitive)) ++i;
-    if (i == needle.size()) return at;
+// One literal run of a pattern: [begin, end) of the pattern's text, each "\\" still two characters.
+struct Run {
+  size_t begin, end, length;  // length: characters once each "\\" stands for one
+};
+
+// The run's character at pattern position j and the step to the next one.
+wchar_t RunChar(const std::wstring& pattern, size_t j, size_t* step) {
+  wchar_t c = pattern[j];
+  *step = (c == L'\\' && j + 1 < pattern.size() && pattern[j + 1] == L'\\') ? 2 : 1;
+  return c;
+}
+
+// Position of the first occurrence of the run in text at or after from, or npos. Works on the
+// pattern's own characters: no copy of the run is made per record.
+size_t FindRun(const std::wstring& text, const std::wstring& pattern, const Run& run, size_t from,
+               bool caseSensitive) {
+  if (run.length > text.size()) return std::wstring::npos;
+  for (size_t at = from; at + run.length <= text.size(); ++at) {
+    size_t j = run.begin, t = at, step = 1;
+    while (j < run.end && SameChar(text[t], RunChar(pattern, j, &step), caseSensitive)) {
+      j += step;
+      ++t;
+    }
+    if (j >= run.end) return at;
   }
   return std::wstring::npos;
 }
@@ -30,25 +46,22 @@ size_t FindFrom(const std::wstring& text, const std::wstring& needle, size_t fro
 }  // namespace
 
 bool PatternMatches(const std::wstring& pattern, const std::wstring& path, bool caseSensitive) {
-  // Split into the literal runs between wildcards; each must follow the previous one.
-  std::vector<std::wstring> runs(1);
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    wchar_t c = pattern[i];
-    if (c == L'*') {
-      runs.emplace_back();
-    } else if (c == L'\\' && i + 1 < pattern.size() && pattern[i + 1] == L'\\') {
-      runs.back() += L'\\';
-      ++i;
-    } else {
-      runs.back() += c;
+  // The literal runs between wildcards must follow one another.
+  size_t at = 0, i = 0;
+  while (i <= pattern.size()) {
+    Run run{i, i, 0};
+    size_t step = 1;
+    while (run.end < pattern.size() && pattern[run.end] != L'*') {
+      RunChar(pattern, run.end, &step);
+      run.end += step;
+      ++run.length;
     }
-  }
-  size_t at = 0;
-  for (const std::wstring& run : runs) {
-    if (run.empty()) continue;
-    size_t found = FindFrom(path, run, at, caseSensitive);
-    if (found == std::wstring::npos) return false;
-    at = found + run.size();
+    if (run.length) {
+      size_t found = FindRun(path, pattern, run, at, caseSensitive);
+      if (found == std::wstring::npos) return false;
+      at = found + run.length;
+    }
+    i = run.end + 1;  // past the "*"
   }
   return true;
 }
