@@ -32,9 +32,17 @@ wchar_t RunChar(const std::wstring& pattern, size_t j, size_t* step) {
 size_t FindRun(const std::wstring& text, const std::wstring& pattern, const Run& run, size_t from,
                bool caseSensitive) {
   if (run.length > text.size()) return std::wstring::npos;
-  for (size_t at = from; at + run.length <= text.size(); ++at) {
-    size_t j = run.begin, t = at, step = 1;
-    while (j < run.end && SameChar(text[t], RunChar(pattern, j, &step), caseSensitive)) {
+  // Most places fail on their first character: that one is tested against a folded copy.
+  size_t firstStep = 1;
+  const wchar_t first = RunChar(pattern, run.begin, &firstStep);
+  const wchar_t firstFolded = caseSensitive ? first : Fold(first);
+  const wchar_t* chars = text.data();
+  const size_t last = text.size() - run.length;
+  for (size_t at = from; at <= last; ++at) {
+    wchar_t c = chars[at];
+    if (c != first && (caseSensitive || Fold(c) != firstFolded)) continue;
+    size_t j = run.begin + firstStep, t = at + 1, step = 1;
+    while (j < run.end && SameChar(chars[t], RunChar(pattern, j, &step), caseSensitive)) {
       j += step;
       ++t;
     }

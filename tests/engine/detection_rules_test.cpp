@@ -41,6 +41,12 @@ TEST(DetectionPattern, EscapesWildcardsAndCase) {
       {L"x", L"", false, false},
       {L"\\*", L"a\\b", false, true},  // a lone backslash, then any run
       {L"\u00C9t\u00E9", L"\u00E9T\u00C9", false, true},
+      // A place that fails part way is left for the next one; a run may end the path.
+      {L"aab", L"xaaab", false, true},
+      {L"Ini", L"win.INI", false, true},
+      {L"Ini", L"win.INI", true, false},
+      {L"\\\\x", L"a\\x", true, true},
+      {L"run*once", L"RunOnc", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.pattern)) << " in "
