@@ -108,6 +108,12 @@ DWORD CNtDriverController::PauseForWaitHint(DWORD nWaitHint) {
   return pause;
 }
 
+DWORD CNtDriverController::DependantPause(DWORD nWaitHint, DWORD nElapsed) {
+  if (nElapsed >= kDependantStopLimitMs) return 0;
+  DWORD left = kDependantStopLimitMs - nElapsed;
+  return nWaitHint < left ? nWaitHint : left;
+}
+
 bool CNtDriverController::WaitForState(DWORD nState) {
   DWORD start = GetTickCount();
   for (;;) {
@@ -147,8 +153,8 @@ bool CNtDriverController::StopDependentServices() {
     SERVICE_STATUS status;
     bool ok = ControlService(dependant, SERVICE_CONTROL_STOP, &status) != FALSE;
     while (ok && status.dwCurrentState != SERVICE_STOPPED) {
-      Sleep(status.dwWaitHint);
-      ok = QueryServiceStatus(dependant, &status) && GetTickCount() - start < 30000;
+      Sleep(DependantPause(status.dwWaitHint, GetTickCount() - start));
+      ok = QueryServiceStatus(dependant, &status) && GetTickCount() - start < kDependantStopLimitMs;
     }
     CloseServiceHandle(dependant);
     if (!ok) return false;

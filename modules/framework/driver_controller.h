@@ -39,8 +39,12 @@ class CNtDriverController {
   static void StopServiceIfRunning(SC_HANDLE hManager, const wchar_t* pszName);
   // Pause between two status queries: a tenth of the wait hint, within 1 to 10 seconds.
   static DWORD PauseForWaitHint(DWORD nWaitHint);
+  // Pause while a dependant stops: its wait hint, never past the end of the stop's time
+  // budget (a hint of INFINITE would otherwise hang the module's release).
+  static DWORD DependantPause(DWORD nWaitHint, DWORD nElapsed);
 
   static constexpr DWORD kStateWaitLimitMs = 30000;
+  static constexpr DWORD kDependantStopLimitMs = 30000;
   static constexpr int kFilterLoadAttempts = 6;
   static constexpr DWORD kFilterLoadPauseMs = 300;
 

@@ -68,6 +68,16 @@ TEST(DriverController, PauseForWaitHint) {
   for (const Case& c : cases) EXPECT_EQ(CNtDriverController::PauseForWaitHint(c.hint), c.pause) << c.hint;
 }
 
+TEST(DriverController, DependantPauseStaysWithinTheStopBudget) {
+  struct Case { DWORD hint, elapsed, pause; } cases[] = {
+      {0, 0, 0},          {500, 0, 500},        {500, 29800, 200},   {40000, 0, 30000},
+      {0xFFFFFFFF, 1000, 29000}, {0xFFFFFFFF, 30000, 0}, {100, 45000, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CNtDriverController::DependantPause(c.hint, c.elapsed), c.pause) << c.hint << " " << c.elapsed;
+  }
+}
+
 TEST(DriverController, MiniFilterInstallLoadAndRemove) {
   {
     CNtDriverController missing;
