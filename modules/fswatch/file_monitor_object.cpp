@@ -81,10 +81,7 @@ void CFileMonitorObject::FinalRelease() {
     m_controller.UnloadFilter();
     m_bFilterLoaded = false;
   }
-  if (m_hWorker) {
-    CloseHandle(m_hWorker);
-    m_hWorker = nullptr;
-  }
+  m_worker.Close();
   free(m_pEventBuffer);
   m_pEventBuffer = nullptr;
 }
@@ -106,17 +103,9 @@ STDMETHODIMP CFileMonitorObject::Clear() {
   return S_OK;
 }
 
-void CFileMonitorObject::StartWorker() {
-  if (m_hWorker) CloseHandle(m_hWorker);
-  m_hWorker = CreateThread(nullptr, 0, &CFileMonitorObject::WorkerEntry, this, 0, nullptr);
-}
+void CFileMonitorObject::StartWorker() { m_worker.Start(&CFileMonitorObject::WorkerEntry, this); }
 
-void CFileMonitorObject::WaitForWorker() {
-  if (!m_hWorker) return;
-  if (WaitForSingleObject(m_hWorker, kWorkerWaitMs) == WAIT_TIMEOUT) TerminateThread(m_hWorker, 1);
-  CloseHandle(m_hWorker);
-  m_hWorker = nullptr;
-}
+void CFileMonitorObject::WaitForWorker() { m_worker.Join(); }
 
 STDMETHODIMP CFileMonitorObject::Run() {
   if (m_nState != 1 || !m_hPort) {

@@ -13,6 +13,7 @@
 #include "com_dispatch.h"
 #include "com_object.h"
 #include "driver_controller.h"
+#include "module_worker.h"
 #include "engine_wrappers.h"
 #include "file_record_decoder.h"
 #include "module_base.h"
@@ -79,7 +80,6 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   STDMETHODIMP EnableFilter(long bEnable) override;
 
 
-  static constexpr DWORD kWorkerWaitMs = 300000;
   static constexpr DWORD kPollPauseMs = 100;
 
  private:
@@ -100,7 +100,7 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   CNtDriverController m_controller;
   CByteBuffer m_buffer{1024};
   uint8_t* m_pEventBuffer = nullptr;  // kFetchBufferBytes
-  HANDLE m_hWorker = nullptr;
+  CModuleWorker m_worker;
   // Threads: the counters, sample and decoder are set up on the host's thread before a
   // capture and used by the worker while it runs; no lock.
   CComPtr<IQznStatCounter> m_counters[12];  // by operation code - 17

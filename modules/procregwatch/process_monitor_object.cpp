@@ -134,18 +134,13 @@ STDMETHODIMP CProcessRegMonitorObject::Clear() {
   return S_OK;
 }
 
-void CProcessRegMonitorObject::StartWorker() {
-  if (m_hWorker) CloseHandle(m_hWorker);
-  m_hWorker = CreateThread(nullptr, 0, &CProcessRegMonitorObject::WorkerEntry, this, 0, nullptr);
-}
+void CProcessRegMonitorObject::StartWorker() { m_worker.Start(&CProcessRegMonitorObject::WorkerEntry, this); }
 
 void CProcessRegMonitorObject::EndWorker() {
-  if (!m_hWorker) return;
+  if (!m_worker.IsStarted()) return;
   if (m_nState == 2) m_nState = 1;
   if (m_hStopEvent) SetEvent(m_hStopEvent);
-  if (WaitForSingleObject(m_hWorker, kWorkerWaitMs) == WAIT_TIMEOUT) TerminateThread(m_hWorker, 1);
-  CloseHandle(m_hWorker);
-  m_hWorker = nullptr;
+  m_worker.Join();
 }
 
 STDMETHODIMP CProcessRegMonitorObject::Run() {

@@ -14,6 +14,7 @@
 #include "com_dispatch.h"
 #include "com_object.h"
 #include "driver_controller.h"
+#include "module_worker.h"
 #include "engine_wrappers.h"
 #include "module_base.h"
 #include "operation_codes.h"
@@ -90,7 +91,6 @@ class CProcessRegMonitorObject
   STDMETHODIMP EnableRegRWCtrl(long bEnable) override;
   STDMETHODIMP EnableRegFilter(long bEnable) override;
 
-  static constexpr DWORD kWorkerWaitMs = 300000;
   static constexpr size_t kCounterCount = 15;
 
  private:
@@ -125,7 +125,7 @@ class CProcessRegMonitorObject
   CNtDriverController m_controller;
   CByteBuffer m_buffer{1024};
   uint8_t* m_pEventBuffer = nullptr;  // kPmReadBufferBytes
-  HANDLE m_hWorker = nullptr;
+  CModuleWorker m_worker;
   // Threads: the counters, sample, decoder and logs are set up on the host's thread before a
   // capture and used by the worker while it runs; no lock.
   CComPtr<IQznStatCounter> m_counters[kOpKeyHandleClose + 1];  // by operation code
