@@ -18,6 +18,7 @@
 #include <drivers/procmon_record.h>
 
 #include "com_ptr.h"
+#include "module_dll.h"
 #include "qzn_engine.h"
 #include "qzn_modules.h"
 #include "standin_client.h"
@@ -107,19 +108,9 @@ long LogRows(IQznProcessRegMonitorObject* module, bool registry) {
 }
 
 int Run(uint64_t total, bool hosted) {
-  std::wstring path = TARVIK_PROCREGWATCH_DLL;
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  HMODULE dll = LoadLibraryW(path.c_str());
-  if (!dll) {
-    printf("the module DLL does not load\n");
-    return 1;
-  }
-  auto get = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
-  CComPtr<IClassFactory> factory;
   CComPtr<IQznProcessRegMonitorObject> module;
-  if (!get || FAILED(get(CLSID_ProcessRegMonitorObject, IID_IClassFactory, reinterpret_cast<void**>(&factory))) ||
-      FAILED(factory->CreateInstance(nullptr, IID_IQznProcessRegMonitorObject, reinterpret_cast<void**>(&module)))) {
+  if (FAILED(CreateFromModuleDll(TARVIK_PROCREGWATCH_DLL, CLSID_ProcessRegMonitorObject,
+                                 IID_IQznProcessRegMonitorObject, reinterpret_cast<void**>(&module)))) {
     printf("the module cannot be created\n");
     return 1;
   }

@@ -13,6 +13,7 @@
 #include "driver_controller.h"
 #include "file_record_builder.h"
 #include "filemon_protocol.h"
+#include "module_dll.h"
 #include "qzn_engine.h"
 #include "qzn_modules.h"
 #include "standin_client.h"
@@ -198,22 +199,9 @@ class EventSink : public IDispatch {
   std::vector<std::pair<long, long>> events_;
 };
 
-std::wstring ModulePath() {
-  std::wstring path = TARVIK_FSWATCH_DLL;
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  return path;
-}
-
-// Creates the module through the DLL's own class factory.
 HRESULT CreateModule(IQznFileMonitorObject** pp) {
-  static HMODULE dll = LoadLibraryW(ModulePath().c_str());
-  if (!dll) return HRESULT_FROM_WIN32(GetLastError());
-  auto get = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
-  CComPtr<IClassFactory> factory;
-  HRESULT hr = get(CLSID_FileMonitorObject, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-  if (FAILED(hr)) return hr;
-  return factory->CreateInstance(nullptr, IID_IQznFileMonitorObject, reinterpret_cast<void**>(pp));
+  return CreateFromModuleDll(TARVIK_FSWATCH_DLL, CLSID_FileMonitorObject, IID_IQznFileMonitorObject,
+                             reinterpret_cast<void**>(pp));
 }
 
 std::vector<uint8_t> Record(uint64_t sequence, uint8_t major, uint32_t pid, const std::wstring& path,

@@ -14,6 +14,7 @@
 #include <drivers/procmon_record.h>
 
 #include "com_ptr.h"
+#include "module_dll.h"
 #include "procmon_protocol.h"
 #include "qzn_engine.h"
 #include "qzn_modules.h"
@@ -87,22 +88,9 @@ class EventSink : public IDispatch {
   Events events_;
 };
 
-std::wstring ModulePath() {
-  std::wstring path = TARVIK_PROCREGWATCH_DLL;
-  if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
-  return path;
-}
-
-// Creates the module through the DLL's own class factory.
 HRESULT CreateModule(IQznProcessRegMonitorObject** pp) {
-  static HMODULE dll = LoadLibraryW(ModulePath().c_str());
-  if (!dll) return HRESULT_FROM_WIN32(GetLastError());
-  auto get = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
-      reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
-  CComPtr<IClassFactory> factory;
-  HRESULT hr = get(CLSID_ProcessRegMonitorObject, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-  if (FAILED(hr)) return hr;
-  return factory->CreateInstance(nullptr, IID_IQznProcessRegMonitorObject, reinterpret_cast<void**>(pp));
+  return CreateFromModuleDll(TARVIK_PROCREGWATCH_DLL, CLSID_ProcessRegMonitorObject, IID_IQznProcessRegMonitorObject,
+                             reinterpret_cast<void**>(pp));
 }
 
 const int16_t kTime[8] = {2026, 12, 18, 9, 5, 3, 7, 5};
