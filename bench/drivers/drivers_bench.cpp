@@ -60,15 +60,15 @@ FeedBuffer FileSystemFeed() {
   const uint8_t kMajors[] = {FS_MAJOR_CREATE, FS_MAJOR_READ, FS_MAJOR_WRITE, FS_MAJOR_CLOSE, FS_MAJOR_SET_INFO};
   uint8_t record[1024];
   for (uint64_t i = 0; i < kTemplates; ++i) {
-    FsRecordSpec spec{};
-    spec.sequence = i * kCopies;
-    spec.major = kMajors[i % 5];
-    spec.pid = 1000 + static_cast<uint32_t>(i % 7);
-    spec.information = 2;
-    uint32_t size = spec.major == FS_MAJOR_SET_INFO
-                        ? FsBuildRenameRecord(record, sizeof record, &spec, path.data(), static_cast<uint32_t>(path.size()),
+    FsRecordSpec recordFields{};
+    recordFields.sequence = i * kCopies;
+    recordFields.major = kMajors[i % 5];
+    recordFields.pid = 1000 + static_cast<uint32_t>(i % 7);
+    recordFields.information = 2;
+    uint32_t size = recordFields.major == FS_MAJOR_SET_INFO
+                        ? FsBuildRenameRecord(record, sizeof record, &recordFields, path.data(), static_cast<uint32_t>(path.size()),
                                               renamed.data(), static_cast<uint32_t>(renamed.size()))
-                        : FsBuildPathRecord(record, sizeof record, &spec, path.data(), static_cast<uint32_t>(path.size()));
+                        : FsBuildPathRecord(record, sizeof record, &recordFields, path.data(), static_cast<uint32_t>(path.size()));
     StandinAppendRepeatedFrame(feed.frames.data(), feed.frames.size(), &used, 0, record, size, kCopies - 1);
     feed.records += kCopies;
   }

@@ -29,7 +29,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Directive {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -37,19 +37,19 @@ struct Spec {
 };
 
 template <typename Ch>
-void PadAndPut(Sink<Ch>& out, const Spec& spec, const Ch* prefix, size_t prefixLen, const Ch* body,
+void PadAndPut(Sink<Ch>& out, const Directive& directive, const Ch* prefix, size_t prefixLen, const Ch* body,
                size_t bodyLen, int zeros) {
   int total = int(prefixLen + bodyLen) + zeros;
-  int pad = spec.width > total ? spec.width - total : 0;
-  if (!spec.left) out.Repeat(Ch(' '), pad);
+  int pad = directive.width > total ? directive.width - total : 0;
+  if (!directive.left) out.Repeat(Ch(' '), pad);
   for (size_t i = 0; i < prefixLen; ++i) out.Put(prefix[i]);
   out.Repeat(Ch('0'), zeros);
   for (size_t i = 0; i < bodyLen; ++i) out.Put(body[i]);
-  if (spec.left) out.Repeat(Ch(' '), pad);
+  if (directive.left) out.Repeat(Ch(' '), pad);
 }
 
 template <typename Ch>
-void PutInteger(Sink<Ch>& out, const Spec& spec, uint64_t magnitude, bool negative, unsigned base,
+void PutInteger(Sink<Ch>& out, const Directive& directive, uint64_t magnitude, bool negative, unsigned base,
                 bool upper, bool isSigned) {
   Ch digits[72];
   size_t n = 0;
@@ -67,7 +67,7 @@ void PutInteger(Sink<Ch>& out, const Spec& spec, uint64_t magnitude, bool negati
     for (; magnitude; magnitude >>= shift) digits[n++] = Ch(set[unsigned(magnitude) & (base - 1)]);
   }
   // Precision 0 with value 0 prints no digits at all, as the run-time does.
-  if (n == 0 && spec.precision != 0) digits[n++] = Ch('0');
+  if (n == 0 && directive.precision != 0) digits[n++] = Ch('0');
   for (size_t i = 0; i < n / 2; ++i) {
     Ch t = digits[i];
     digits[i] = digits[n - 1 - i];
@@ -77,9 +77,9 @@ void PutInteger(Sink<Ch>& out, const Spec& spec, uint64_t magnitude, bool negati
   size_t prefixLen = 0;
   if (isSigned) {
     if (negative) prefix[prefixLen++] = Ch('-');
-    else if (spec.plus) prefix[prefixLen++] = Ch('+');
-    else if (spec.space) prefix[prefixLen++] = Ch(' ');
-  } else if (spec.alt && n > 0 && !(n == 1 && digits[0] == Ch('0'))) {
+    else if (directive.plus) prefix[prefixLen++] = Ch('+');
+    else if (directive.space) prefix[prefixLen++] = Ch(' ');
+  } else if (directive.alt && n > 0 && !(n == 1 && digits[0] == Ch('0'))) {
     if (base == 16) {
       prefix[prefixLen++] = Ch('0');
       prefix[prefixLen++] = Ch(upper ? 'X' : 'x');
@@ -88,72 +88,72 @@ void PutInteger(Sink<Ch>& out, const Spec& spec, uint64_t magnitude, bool negati
     }
   }
   int zeros = 0;
-  if (spec.precision > int(n)) {
-    zeros = spec.precision - int(n);
-  } else if (spec.zero && !spec.left && spec.precision < 0) {
+  if (directive.precision > int(n)) {
+    zeros = directive.precision - int(n);
+  } else if (directive.zero && !directive.left && directive.precision < 0) {
     int used = int(prefixLen + n);
-    if (spec.width > used) zeros = spec.width - used;
+    if (directive.width > used) zeros = directive.width - used;
   }
-  PadAndPut(out, spec, prefix, prefixLen, digits, n, zeros);
+  PadAndPut(out, directive, prefix, prefixLen, digits, n, zeros);
 }
 
 // Same width: copied as is.
 template <typename Ch>
-void PutSameWidth(Sink<Ch>& out, const Spec& spec, const Ch* s, size_t len) {
-  if (spec.precision >= 0 && size_t(spec.precision) < len) len = size_t(spec.precision);
-  int pad = spec.width > int(len) ? spec.width - int(len) : 0;
-  if (!spec.left) out.Repeat(Ch(spec.zero ? '0' : ' '), pad);
+void PutSameWidth(Sink<Ch>& out, const Directive& directive, const Ch* s, size_t len) {
+  if (directive.precision >= 0 && size_t(directive.precision) < len) len = size_t(directive.precision);
+  int pad = directive.width > int(len) ? directive.width - int(len) : 0;
+  if (!directive.left) out.Repeat(Ch(directive.zero ? '0' : ' '), pad);
   for (size_t i = 0; i < len; ++i) out.Put(s[i]);
-  if (spec.left) out.Repeat(Ch(' '), pad);
+  if (directive.left) out.Repeat(Ch(' '), pad);
 }
 
-void PutAny(Sink<wchar_t>& out, const Spec& spec, const wchar_t* s) {
+void PutAny(Sink<wchar_t>& out, const Directive& directive, const wchar_t* s) {
   if (!s) s = L"(null)";
-  PutSameWidth(out, spec, s, wcslen(s));
+  PutSameWidth(out, directive, s, wcslen(s));
 }
 
-void PutAny(Sink<char>& out, const Spec& spec, const char* s) {
+void PutAny(Sink<char>& out, const Directive& directive, const char* s) {
   if (!s) s = "(null)";
-  PutSameWidth(out, spec, s, strlen(s));
+  PutSameWidth(out, directive, s, strlen(s));
 }
 
 // Other width: converted through the ANSI code page, as the run-time does; the precision
 // counts characters of the result.
-void PutAny(Sink<wchar_t>& out, const Spec& spec, const char* s) {
+void PutAny(Sink<wchar_t>& out, const Directive& directive, const char* s) {
   if (!s) s = "(null)";
   int len = int(strlen(s));
-  if (len == 0) return PutSameWidth(out, spec, L"", 0);
+  if (len == 0) return PutSameWidth(out, directive, L"", 0);
   int wlen = MultiByteToWideChar(CP_ACP, 0, s, len, nullptr, 0);
   std::wstring w(size_t(wlen > 0 ? wlen : 0), L'\0');
   if (wlen > 0) MultiByteToWideChar(CP_ACP, 0, s, len, w.data(), wlen);
-  PutSameWidth(out, spec, w.data(), w.size());
+  PutSameWidth(out, directive, w.data(), w.size());
 }
 
-void PutAny(Sink<char>& out, const Spec& spec, const wchar_t* s) {
+void PutAny(Sink<char>& out, const Directive& directive, const wchar_t* s) {
   if (!s) s = L"(null)";
   int len = int(wcslen(s));
-  if (len == 0) return PutSameWidth(out, spec, "", 0);
+  if (len == 0) return PutSameWidth(out, directive, "", 0);
   int alen = WideCharToMultiByte(CP_ACP, 0, s, len, nullptr, 0, nullptr, nullptr);
   std::string a(size_t(alen > 0 ? alen : 0), '\0');
   if (alen > 0) WideCharToMultiByte(CP_ACP, 0, s, len, a.data(), alen, nullptr, nullptr);
-  PutSameWidth(out, spec, a.data(), a.size());
+  PutSameWidth(out, directive, a.data(), a.size());
 }
 
 template <typename Ch>
-void PutFloat(Sink<Ch>& out, const Spec& spec, char conv, double value) {
+void PutFloat(Sink<Ch>& out, const Directive& directive, char conv, double value) {
   // The digits come from the C library; sign, exponent width and padding are done here.
   char fmt[16];
   char* p = fmt;
   *p++ = '%';
-  if (spec.plus) *p++ = '+';
-  if (spec.space) *p++ = ' ';
-  if (spec.alt) *p++ = '#';
+  if (directive.plus) *p++ = '+';
+  if (directive.space) *p++ = ' ';
+  if (directive.alt) *p++ = '#';
   *p++ = '.';
   *p++ = '*';
   *p++ = conv;
   *p = 0;
   char text[400];
-  int precision = spec.precision < 0 ? 6 : (spec.precision > 60 ? 60 : spec.precision);
+  int precision = directive.precision < 0 ? 6 : (directive.precision > 60 ? 60 : directive.precision);
   int n = snprintf(text, sizeof text, fmt, precision, value);
   if (n < 0) return;
   size_t len = size_t(n) < sizeof text ? size_t(n) : sizeof text - 1;
@@ -173,8 +173,8 @@ void PutFloat(Sink<Ch>& out, const Spec& spec, char conv, double value) {
   size_t signLen = (w > 0 && (body[0] == Ch('-') || body[0] == Ch('+') || body[0] == Ch(' '))) ? 1 : 0;
   bool finite = value == value && value - value == 0;
   int zeros = 0;
-  if (spec.zero && !spec.left && finite && spec.width > int(w)) zeros = spec.width - int(w);
-  PadAndPut(out, spec, body, signLen, body + signLen, w - signLen, zeros);
+  if (directive.zero && !directive.left && finite && directive.width > int(w)) zeros = directive.width - int(w);
+  PadAndPut(out, directive, body, signLen, body + signLen, w - signLen, zeros);
 }
 
 template <typename Ch>
@@ -191,72 +191,72 @@ size_t Format(Ch* buf, size_t cap, const Ch* fmt, va_list args) {
     }
     const Ch* start = f;
     ++f;
-    Spec spec;
+    Directive directive;
     for (;; ++f) {
-      if (*f == Ch('-')) spec.left = true;
-      else if (*f == Ch('+')) spec.plus = true;
-      else if (*f == Ch(' ')) spec.space = true;
-      else if (*f == Ch('#')) spec.alt = true;
-      else if (*f == Ch('0')) spec.zero = true;
+      if (*f == Ch('-')) directive.left = true;
+      else if (*f == Ch('+')) directive.plus = true;
+      else if (*f == Ch(' ')) directive.space = true;
+      else if (*f == Ch('#')) directive.alt = true;
+      else if (*f == Ch('0')) directive.zero = true;
       else break;
     }
     if (*f == Ch('*')) {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      directive.width = va_arg(args, int);
+      if (directive.width < 0) {
+        directive.left = true;
+        directive.width = -directive.width;
       }
       ++f;
     } else {
-      while (*f >= Ch('0') && *f <= Ch('9')) spec.width = spec.width * 10 + int(*f++ - Ch('0'));
+      while (*f >= Ch('0') && *f <= Ch('9')) directive.width = directive.width * 10 + int(*f++ - Ch('0'));
     }
     if (*f == Ch('.')) {
       ++f;
-      spec.precision = 0;
+      directive.precision = 0;
       if (*f == Ch('*')) {
-        spec.precision = va_arg(args, int);
-        if (spec.precision < 0) spec.precision = -1;
+        directive.precision = va_arg(args, int);
+        if (directive.precision < 0) directive.precision = -1;
         ++f;
       } else {
-        while (*f >= Ch('0') && *f <= Ch('9')) spec.precision = spec.precision * 10 + int(*f++ - Ch('0'));
+        while (*f >= Ch('0') && *f <= Ch('9')) directive.precision = directive.precision * 10 + int(*f++ - Ch('0'));
       }
     }
-    if (spec.width > 4096) spec.width = 4096;
+    if (directive.width > 4096) directive.width = 4096;
     if (*f == Ch('I')) {
       if (f[1] == Ch('6') && f[2] == Ch('4')) {
-        spec.size = Spec::kInt64;
+        directive.size = Directive::kInt64;
         f += 3;
       } else if (f[1] == Ch('3') && f[2] == Ch('2')) {
-        spec.size = Spec::kInt32;
+        directive.size = Directive::kInt32;
         f += 3;
       } else {
-        spec.size = Spec::kSizeT;
+        directive.size = Directive::kSizeT;
         ++f;
       }
     } else if (*f == Ch('l')) {
-      spec.size = Spec::kLong;
+      directive.size = Directive::kLong;
       ++f;
       if (*f == Ch('l')) {
-        spec.size = Spec::kLongLong;
+        directive.size = Directive::kLongLong;
         ++f;
       }
     } else if (*f == Ch('h')) {
-      spec.size = Spec::kShort;
+      directive.size = Directive::kShort;
       ++f;
     } else if (*f == Ch('z') || *f == Ch('t') || *f == Ch('j')) {
-      spec.size = *f == Ch('j') ? Spec::kInt64 : Spec::kSizeT;
+      directive.size = *f == Ch('j') ? Directive::kInt64 : Directive::kSizeT;
       ++f;
     } else if (*f == Ch('L')) {
       ++f;
     }
-    const bool wide64 = spec.size == Spec::kInt64 || spec.size == Spec::kLongLong;
+    const bool wide64 = directive.size == Directive::kInt64 || directive.size == Directive::kLongLong;
     switch (*f) {
       case Ch('d'):
       case Ch('i'): {
         int64_t v = wide64 ? va_arg(args, int64_t) : int64_t(va_arg(args, int));
-        if (spec.size == Spec::kShort) v = int16_t(v);
+        if (directive.size == Directive::kShort) v = int16_t(v);
         uint64_t mag = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-        PutInteger(out, spec, mag, v < 0, 10, false, true);
+        PutInteger(out, directive, mag, v < 0, 10, false, true);
         break;
       }
       case Ch('u'):
@@ -264,17 +264,17 @@ size_t Format(Ch* buf, size_t cap, const Ch* fmt, va_list args) {
       case Ch('X'):
       case Ch('o'): {
         uint64_t v = wide64 ? va_arg(args, uint64_t) : uint64_t(va_arg(args, unsigned));
-        if (spec.size == Spec::kShort) v = uint16_t(v);
+        if (directive.size == Directive::kShort) v = uint16_t(v);
         unsigned base = *f == Ch('u') ? 10 : (*f == Ch('o') ? 8 : 16);
-        PutInteger(out, spec, v, false, base, *f == Ch('X'), false);
+        PutInteger(out, directive, v, false, base, *f == Ch('X'), false);
         break;
       }
       case Ch('p'): {
         // Eight upper-case digits with leading zeros, whatever the flags say.
-        Spec p;
+        Directive p;
         p.precision = int(sizeof(void*) * 2);
-        p.width = spec.width;
-        p.left = spec.left;
+        p.width = directive.width;
+        p.left = directive.left;
         PutInteger(out, p, uint64_t(uintptr_t(va_arg(args, void*))), false, 16, true, false);
         break;
       }
@@ -283,15 +283,15 @@ size_t Format(Ch* buf, size_t cap, const Ch* fmt, va_list args) {
         // Width rules as for strings below.
         int v = va_arg(args, int);
         bool argWide;
-        if (spec.size == Spec::kLong) argWide = true;
-        else if (spec.size == Spec::kShort) argWide = false;
+        if (directive.size == Directive::kLong) argWide = true;
+        else if (directive.size == Directive::kShort) argWide = false;
         else argWide = (*f == Ch('c')) == (sizeof(Ch) == 2);
         if (argWide) {
           wchar_t w[2] = {wchar_t(v), 0};
-          PutAny(out, spec, w);
+          PutAny(out, directive, w);
         } else {
           char a[2] = {char(v), 0};
-          PutAny(out, spec, a);
+          PutAny(out, directive, a);
         }
         break;
       }
@@ -300,11 +300,11 @@ size_t Format(Ch* buf, size_t cap, const Ch* fmt, va_list args) {
         // Which width the argument has: 'l' always wide, 'h' always narrow, else 's' is the
         // format's own width and 'S' the other.
         bool argWide;
-        if (spec.size == Spec::kLong || spec.size == Spec::kLongLong) argWide = true;
-        else if (spec.size == Spec::kShort) argWide = false;
+        if (directive.size == Directive::kLong || directive.size == Directive::kLongLong) argWide = true;
+        else if (directive.size == Directive::kShort) argWide = false;
         else argWide = (*f == Ch('s')) == (sizeof(Ch) == 2);
-        if (argWide) PutAny(out, spec, va_arg(args, const wchar_t*));
-        else PutAny(out, spec, va_arg(args, const char*));
+        if (argWide) PutAny(out, directive, va_arg(args, const wchar_t*));
+        else PutAny(out, directive, va_arg(args, const char*));
         break;
       }
       case Ch('f'):
@@ -315,7 +315,7 @@ size_t Format(Ch* buf, size_t cap, const Ch* fmt, va_list args) {
       case Ch('G'):
       case Ch('a'):
       case Ch('A'):
-        PutFloat(out, spec, char(*f), va_arg(args, double));
+        PutFloat(out, directive, char(*f), va_arg(args, double));
         break;
       case Ch('n'):
         (void)va_arg(args, void*);

@@ -24,17 +24,17 @@ constexpr DWORD kFetchBytes = 10240;
 
 Bytes MakeRecord(uint64_t sequence, uint8_t major, bool directory = false, uint32_t information = 0,
                  uint32_t infoClass = 0, uint32_t pid = 100, uint32_t pathUnits = 8) {
-  FsRecordSpec spec{};
-  spec.sequence = sequence;
-  spec.major = major;
-  spec.isDirectory = directory;
-  spec.pid = pid;
-  spec.params[0] = infoClass;
-  spec.information = information;
-  spec.time[0] = 2026;
+  FsRecordSpec recordFields{};
+  recordFields.sequence = sequence;
+  recordFields.major = major;
+  recordFields.isDirectory = directory;
+  recordFields.pid = pid;
+  recordFields.params[0] = infoClass;
+  recordFields.information = information;
+  recordFields.time[0] = 2026;
   std::wstring path(pathUnits, L'a');
   Bytes record(FS_REC_FIXED + pathUnits * 2);
-  FsBuildPathRecord(record.data(), record.size(), &spec, path.data(), pathUnits);
+  FsBuildPathRecord(record.data(), record.size(), &recordFields, path.data(), pathUnits);
   return record;
 }
 
@@ -453,14 +453,14 @@ namespace {
 // A record of `size` bytes whose data bytes depend on its sequence, so that a record put
 // together from the wrong places of the queue does not look like the one fed.
 Bytes PatternRecord(uint64_t sequence, uint32_t size) {
-  FsRecordSpec spec{};
-  spec.sequence = sequence;
-  spec.major = FS_MAJOR_WRITE;
-  spec.pid = 100;
+  FsRecordSpec recordFields{};
+  recordFields.sequence = sequence;
+  recordFields.major = FS_MAJOR_WRITE;
+  recordFields.pid = 100;
   Bytes data(size - FS_REC_FIXED);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(sequence * 7 + i * 13);
   Bytes record(size);
-  FsBuildRecord(record.data(), record.size(), &spec, data.data(), static_cast<uint32_t>(data.size()));
+  FsBuildRecord(record.data(), record.size(), &recordFields, data.data(), static_cast<uint32_t>(data.size()));
   return record;
 }
 

@@ -35,25 +35,25 @@ std::wstring Units(const Bytes& bytes, size_t offset, size_t units) {
 const int16_t kTime[8] = {2026, 12, 18, 20, 15, 30, 250, 5};
 
 TEST(RecordLayout, FileSystemRecordFields) {
-  FsRecordSpec spec{};
-  spec.sequence = 0x0102030405060708ull;
-  spec.irpFlags = 0x43;
-  spec.major = FS_MAJOR_CREATE;
-  spec.isDirectory = 1;
-  memcpy(spec.time, kTime, sizeof kTime);
-  spec.pid = 4321;
-  spec.params[0] = 0x80000001u;
-  spec.params[1] = 0x05000040u;
-  spec.params[2] = 0x20;
-  spec.params[3] = 7;
-  spec.status = int32_t(0xC0000034u);
-  spec.information = 2;
+  FsRecordSpec recordFields{};
+  recordFields.sequence = 0x0102030405060708ull;
+  recordFields.irpFlags = 0x43;
+  recordFields.major = FS_MAJOR_CREATE;
+  recordFields.isDirectory = 1;
+  memcpy(recordFields.time, kTime, sizeof kTime);
+  recordFields.pid = 4321;
+  recordFields.params[0] = 0x80000001u;
+  recordFields.params[1] = 0x05000040u;
+  recordFields.params[2] = 0x20;
+  recordFields.params[3] = 7;
+  recordFields.status = int32_t(0xC0000034u);
+  recordFields.information = 2;
   const std::wstring path = L"\\Device\\HarddiskVolume1\\x.txt";
   Bytes record(72 + path.size() * 2);
-  ASSERT_EQ(FsBuildPathRecord(record.data(), record.size(), &spec, path.data(), uint32_t(path.size())),
+  ASSERT_EQ(FsBuildPathRecord(record.data(), record.size(), &recordFields, path.data(), uint32_t(path.size())),
             record.size());
 
-  EXPECT_EQ(At<uint64_t>(record, 0), spec.sequence);
+  EXPECT_EQ(At<uint64_t>(record, 0), recordFields.sequence);
   EXPECT_EQ(At<uint32_t>(record, 8), 0x43u);
   EXPECT_EQ(record[12], FS_MAJOR_CREATE);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(At<int16_t>(record, 14 + 2 * i), kTime[i]) << "time field " << i;
@@ -73,12 +73,12 @@ TEST(RecordLayout, FileSystemRecordFields) {
 // A rename's data: the old path of H units, a zero unit, then the rename block of parameter 3
 // bytes whose new name of (parameter 3) / 2 - 4 units starts at byte 76 + 2H.
 TEST(RecordLayout, FileSystemRenameBlock) {
-  FsRecordSpec spec{};
-  spec.sequence = 9;
+  FsRecordSpec recordFields{};
+  recordFields.sequence = 9;
   const std::wstring oldPath = L"\\Device\\HarddiskVolume1\\old.txt";
   const std::wstring newName = L"\\??\\C:\\new name.txt";
   Bytes record(10240);
-  const uint32_t size = FsBuildRenameRecord(record.data(), record.size(), &spec, oldPath.data(),
+  const uint32_t size = FsBuildRenameRecord(record.data(), record.size(), &recordFields, oldPath.data(),
                                             uint32_t(oldPath.size()), newName.data(), uint32_t(newName.size()));
   ASSERT_NE(size, 0u);
   record.resize(size);

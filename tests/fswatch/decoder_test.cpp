@@ -33,9 +33,9 @@ struct Decoded {
   CComPtr<CComObject<CFileActivityRecord>> rec = MakeRecord<CFileActivityRecord>();
 };
 
-Decoded DecodeOne(const FileRecordSpec& spec) {
+Decoded DecodeOne(const FileRecordSpec& recordFields) {
   std::vector<uint8_t> batch;
-  AppendFileRecord(&batch, spec);
+  AppendFileRecord(&batch, recordFields);
   CFileRecordDecoder decoder(&FakeQuery);
   Decoded d;
   EXPECT_EQ(FileRecordFits(batch.data(), batch.size()), batch.size());

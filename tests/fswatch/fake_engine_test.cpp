@@ -273,12 +273,12 @@ TEST(FileModuleWithFakeEngine, CountsDetectsAnnouncesThenAppends) {
     feed.Reset();
     ASSERT_EQ(control->Run(), S_OK);
     Calls();
-    FileRecordSpec spec;
-    spec.nMajor = kIrpWrite;
-    spec.nPID = 321;
-    spec.path = L"C:\\x";
+    FileRecordSpec recordFields;
+    recordFields.nMajor = kIrpWrite;
+    recordFields.nPID = 321;
+    recordFields.path = L"C:\\x";
     std::vector<uint8_t> record;
-    AppendFileRecord(&record, spec);
+    AppendFileRecord(&record, recordFields);
     StandinFeedReply reply = {};
     ASSERT_TRUE(feed.Send(standin::Frames(0, {record}), &reply));
     std::vector<std::wstring> calls;

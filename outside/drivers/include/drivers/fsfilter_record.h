@@ -62,38 +62,38 @@ typedef struct FsRecordSpec {
 
 /* Writes a record with `dataBytes` raw data bytes. Returns its size (72 + dataBytes), or 0
  * when it does not fit `capacity`. */
-static inline uint32_t FsBuildRecord(void* out, size_t capacity, const FsRecordSpec* spec,
+static inline uint32_t FsBuildRecord(void* out, size_t capacity, const FsRecordSpec* recordFields,
                                      const void* data, uint32_t dataBytes) {
   unsigned char* p = (unsigned char*)out;
   uint32_t size = FS_REC_FIXED + dataBytes;
   if (capacity < size) return 0;
   __builtin_memset(p, 0, size);
-  __builtin_memcpy(p + FS_REC_SEQUENCE, &spec->sequence, 8);
-  __builtin_memcpy(p + FS_REC_IRP_FLAGS, &spec->irpFlags, 4);
-  p[FS_REC_MAJOR] = spec->major;
-  __builtin_memcpy(p + FS_REC_TIME, spec->time, 16);
-  __builtin_memcpy(p + FS_REC_PID, &spec->pid, 4);
-  p[FS_REC_DIRECTORY] = spec->isDirectory;
-  __builtin_memcpy(p + FS_REC_PARAMS, spec->params, 16);
-  __builtin_memcpy(p + FS_REC_STATUS, &spec->status, 4);
-  __builtin_memcpy(p + FS_REC_INFORMATION, &spec->information, 4);
+  __builtin_memcpy(p + FS_REC_SEQUENCE, &recordFields->sequence, 8);
+  __builtin_memcpy(p + FS_REC_IRP_FLAGS, &recordFields->irpFlags, 4);
+  p[FS_REC_MAJOR] = recordFields->major;
+  __builtin_memcpy(p + FS_REC_TIME, recordFields->time, 16);
+  __builtin_memcpy(p + FS_REC_PID, &recordFields->pid, 4);
+  p[FS_REC_DIRECTORY] = recordFields->isDirectory;
+  __builtin_memcpy(p + FS_REC_PARAMS, recordFields->params, 16);
+  __builtin_memcpy(p + FS_REC_STATUS, &recordFields->status, 4);
+  __builtin_memcpy(p + FS_REC_INFORMATION, &recordFields->information, 4);
   __builtin_memcpy(p + FS_REC_DATA_LENGTH, &dataBytes, 4);
   if (dataBytes) __builtin_memcpy(p + FS_REC_DATA, data, dataBytes);
   return size;
 }
 
 /* A record whose data is an NT path of `units` UTF-16 units, without terminator. */
-static inline uint32_t FsBuildPathRecord(void* out, size_t capacity, const FsRecordSpec* spec,
+static inline uint32_t FsBuildPathRecord(void* out, size_t capacity, const FsRecordSpec* recordFields,
                                          const wchar_t* path, uint32_t units) {
-  return FsBuildRecord(out, capacity, spec, path, units * 2u);
+  return FsBuildRecord(out, capacity, recordFields, path, units * 2u);
 }
 
 /* A rename: the old path, a zero unit, then the rename block (6 bytes ahead of the new name,
  * the new name, a zero unit). Parameter 3 is set to the block's length. */
-static inline uint32_t FsBuildRenameRecord(void* out, size_t capacity, const FsRecordSpec* spec,
+static inline uint32_t FsBuildRenameRecord(void* out, size_t capacity, const FsRecordSpec* recordFields,
                                            const wchar_t* oldPath, uint32_t oldUnits,
                                            const wchar_t* newName, uint32_t newUnits) {
-  FsRecordSpec s = *spec;
+  FsRecordSpec s = *recordFields;
   uint32_t block = 8u + newUnits * 2u;
   uint32_t dataBytes = oldUnits * 2u + 2u + block;
   unsigned char* p = (unsigned char*)out;
