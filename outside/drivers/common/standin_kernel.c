@@ -285,3 +285,16 @@ NTSTATUS StandinComplete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
   IoCompleteRequest(irp, IO_NO_INCREMENT);
   return status;
 }
+
+NTSTATUS StandinFailCommandControl(StandinFailures* failures, const void* in, ULONG inBytes) {
+  StandinFailCommand fail;
+  if (inBytes < sizeof fail || !in) return STATUS_INVALID_PARAMETER;
+  RtlCopyMemory(&fail, in, sizeof fail);
+  return StandinFailuresSet(failures, fail.command, fail.count) ? STATUS_SUCCESS : STATUS_INSUFFICIENT_RESOURCES;
+}
+
+NTSTATUS StandinReadLogControl(const StandinLog* log, void* out, ULONG outBytes, ULONG_PTR* information) {
+  if (outBytes < sizeof(StandinLogHeader) || !out) return STATUS_BUFFER_TOO_SMALL;
+  *information = StandinLogRead(log, out, outBytes);
+  return STATUS_SUCCESS;
+}

@@ -81,6 +81,10 @@ typedef struct StandinFailures {
 
 /* FALSE when every entry is taken by another command. */
 BOOLEAN StandinFailuresSet(StandinFailures* failures, uint32_t command, uint32_t count);
+
+/* The feed device's controls that both stand-ins answer alike. */
+NTSTATUS StandinFailCommandControl(StandinFailures* failures, const void* in, ULONG inBytes);
+NTSTATUS StandinReadLogControl(const StandinLog* log, void* out, ULONG outBytes, ULONG_PTR* information);
 /* TRUE when this reception of `command` is to fail (and counts it). */
 BOOLEAN StandinFailuresTake(StandinFailures* failures, uint32_t command);
 

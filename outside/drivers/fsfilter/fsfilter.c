@@ -121,19 +121,11 @@ static NTSTATUS FeedControl(PIO_STACK_LOCATION stack, unsigned char* buffer, ULO
       }
       break;
     }
-    case IOCTL_STANDIN_FAIL_COMMAND: {
-      StandinFailCommand fail;
-      if (inBytes < sizeof fail || !buffer) {
-        status = STATUS_INVALID_PARAMETER;
-        break;
-      }
-      RtlCopyMemory(&fail, buffer, sizeof fail);
-      if (!StandinFailuresSet(&g_state->failures, fail.command, fail.count)) status = STATUS_INSUFFICIENT_RESOURCES;
+    case IOCTL_STANDIN_FAIL_COMMAND:
+      status = StandinFailCommandControl(&g_state->failures, buffer, inBytes);
       break;
-    }
     case IOCTL_STANDIN_READ_LOG:
-      if (outBytes < sizeof(StandinLogHeader) || !buffer) status = STATUS_BUFFER_TOO_SMALL;
-      else *information = StandinLogRead(&g_state->log, buffer, outBytes);
+      status = StandinReadLogControl(&g_state->log, buffer, outBytes, information);
       break;
     case IOCTL_STANDIN_STATUS: {
       StandinStatus s;
