@@ -19,6 +19,7 @@
 #include "tabview.h"
 #include "propsheet.h"
 #include "looks.h"
+#include "visualmanager.h"
 #include "datetime.h"
 #include "file.h"
 #include "inet.h"
