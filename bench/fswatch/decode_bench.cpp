@@ -3,6 +3,7 @@
 // allocations per record in the steady state.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,6 +87,14 @@ std::vector<std::vector<uint8_t>> MakeBatches(int count) {
   return batches;
 }
 
+// CPU time of the calling thread in seconds: other builds on the machine do not count.
+double ThreadSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return double(ticks(kernel) + ticks(user)) / 1e7;
+}
+
 }  // namespace
 
 int main() {
@@ -96,6 +105,8 @@ int main() {
   CByteBuffer buffer(1024);
   buffer.SetSize(4096);
   size_t checksum = 0;
+  uint32_t hash = 2166136261u;  // FNV-1a over every payload byte of one round
+  bool hashing = false;
 
   auto run = [&](int rounds) {
     long long records = 0;
@@ -105,6 +116,9 @@ int main() {
           decoder.Decode(p, avail, &record);
           buffer.SetSize(0);
           if (record.Serialize(&buffer)) checksum += buffer.Size();
+          if (hashing) {
+            for (size_t i = 0; i < buffer.Size(); ++i) hash = (hash ^ buffer.Data()[i]) * 16777619u;
+          }
           ++records;
           return true;
         });
@@ -115,16 +129,35 @@ int main() {
 
   run(2);  // warm-up: texts loaded, capacities reached
   long allocationsBefore = g_allocations;
-  LARGE_INTEGER freq, t0, t1;
+  // Several runs of about 0.2 s each: the thread's CPU time (counted in 10 ms steps under Wine)
+  // leaves out what other work on the machine takes; the wall clock is shown beside it.
+  const int kRuns = 7;
+  double cpuRates[kRuns], wallRates[kRuns];
+  long long records = 0;
+  LARGE_INTEGER freq;
   QueryPerformanceFrequency(&freq);
-  QueryPerformanceCounter(&t0);
-  long long records = run(60);
-  QueryPerformanceCounter(&t1);
+  for (int i = 0; i < kRuns; ++i) {
+    LARGE_INTEGER w0, w1;
+    double t0 = ThreadSeconds();
+    QueryPerformanceCounter(&w0);
+    records = run(100);
+    QueryPerformanceCounter(&w1);
+    double seconds = ThreadSeconds() - t0;
+    cpuRates[i] = seconds > 0 ? double(records) / seconds : 0;
+    wallRates[i] = double(records) * double(freq.QuadPart) / double(w1.QuadPart - w0.QuadPart);
+  }
   long allocations = g_allocations - allocationsBefore;
-  double seconds = double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart);
-  printf("records: %lld in %.3f s\n", records, seconds);
-  printf("records/s: %.0f (goal 1000000)\n", double(records) / seconds);
-  printf("allocations per record: %.6f (goal 0)\n", double(allocations) / double(records));
-  printf("bytes serialised: %lu\n", (unsigned long)checksum);
+  std::sort(cpuRates, cpuRates + kRuns);
+  std::sort(wallRates, wallRates + kRuns);
+  checksum = 0;
+  hashing = true;
+  long long hashed = run(1);
+  printf("records: %lld per run, %d runs\n", records, kRuns);
+  printf("records/s (thread CPU time): best %.0f, median %.0f (goal 1000000)\n", cpuRates[kRuns - 1],
+         cpuRates[kRuns / 2]);
+  printf("records/s (wall clock): best %.0f, median %.0f\n", wallRates[kRuns - 1], wallRates[kRuns / 2]);
+  printf("allocations per record: %.6f (goal 0)\n", double(allocations) / double(records * kRuns));
+  printf("payload of one round: %lld records, %lu bytes, FNV-1a %08lx\n", hashed, (unsigned long)checksum,
+         (unsigned long)hash);
   return 0;
 }

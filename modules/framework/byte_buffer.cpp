@@ -40,7 +40,7 @@ bool CByteBuffer::Reserve(size_t nNeeded, bool* pMoved) {
   return true;
 }
 
-bool CByteBuffer::SetSize(size_t nSize) {
+bool CByteBuffer::GrowToSize(size_t nSize) {
   if (!Reserve(nSize, nullptr)) return false;
   m_nSize = nSize;
   if (m_nPosition > nSize) m_nPosition = nSize;

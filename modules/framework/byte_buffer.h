@@ -18,8 +18,13 @@ class CByteBuffer {
   CByteBuffer& operator=(const CByteBuffer&) = delete;
 
   // Grows the capacity when needed; the position is clamped to the new size. False (and the
-  // buffer unchanged) when the memory could not be had.
-  bool SetSize(size_t nSize);
+  // buffer unchanged) when the memory could not be had. Inline: records call it for every field.
+  bool SetSize(size_t nSize) {
+    if (nSize > m_nCapacity) return GrowToSize(nSize);
+    m_nSize = nSize;
+    if (m_nPosition > nSize) m_nPosition = nSize;
+    return true;
+  }
   // Appends at the position, growing the capacity in whole grow steps; the size becomes at least
   // the new position. Returns whether the data block moved. A write that cannot get its memory
   // is dropped and leaves the buffer as it was.
@@ -44,6 +49,8 @@ class CByteBuffer {
  private:
   // Makes room for nNeeded bytes; sets *pMoved when the block changed. False on failure.
   bool Reserve(size_t nNeeded, bool* pMoved);
+  // SetSize beyond the capacity.
+  bool GrowToSize(size_t nSize);
 
   size_t m_nGrowStep;
   size_t m_nPosition = 0;

@@ -2,9 +2,42 @@
 
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "crt_format.h"
+#include "text_format.h"
+
+namespace {
+
+// Copies the basic Latin units at the start of the text as one byte each, eight or sixteen at a
+// time; returns how many were copied (all of them unless another character comes first).
+size_t CopyBasicLatin(const wchar_t* src, size_t len, char* out) {
+  const __m128i other = _mm_set1_epi16(short(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  auto basicLatin = [&](__m128i units) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, other), zero)) == 0xFFFF;
+  };
+  size_t i = 0;
+  for (; i + 16 <= len; i += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8));
+    if (!basicLatin(_mm_or_si128(a, b))) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+  }
+  if (i + 8 <= len) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (basicLatin(a)) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
+      i += 8;
+    }
+  }
+  for (; i < len && src[i] < 0x80; ++i) out[i] = char(src[i]);
+  return i;
+}
+
+}  // namespace
 
 bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text) {
   size_t start = pBuffer->Size();
@@ -13,10 +46,8 @@ bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text) {
   if (!pBuffer->SetSize(start + len + 1)) return false;
   char* out = reinterpret_cast<char*>(pBuffer->Data() + start);
   // Every ANSI code page keeps the basic Latin range as it is: copy until something else.
-  size_t i = 0;
-  for (; i < len && src[i] < 0x80; ++i) out[i] = char(src[i]);
-  size_t written = len;
-  if (i < len) {
+  size_t written = CopyBasicLatin(src, len, out);
+  if (written < len) {
     // A UTF-16 unit never takes more than three bytes in any ANSI code page.
     size_t room = len * 3;
     if (!pBuffer->SetSize(start + room + 1)) return false;
@@ -29,58 +60,89 @@ bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text) {
   return true;
 }
 
+void CLogRecorderBase::PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows) {
+  m_fields.clear();
+  m_nFixedBytes = 2 * size_t(nRows);
+  for (uint32_t i = 0; i < nRows; ++i) {
+    const QZN_LOG_FIELD& row = pTable[i];
+    FieldSource f = {};
+    f.nIndex = row.nIndex;
+    f.nType = row.nType;
+    f.bComputed = row.nMember < 0;
+    f.pMember = f.bComputed ? nullptr : MemberAddress(row.nMember);
+    f.nKind = kSourceNumber;
+    switch (row.nType) {
+      case kFieldI2: case kFieldUI2: f.nWidth = 2; break;
+      case kFieldI4: case kFieldR4: case kFieldUI4: f.nWidth = 4; break;
+      case kFieldR8: case kFieldI8: case kFieldUI8: f.nWidth = 8; break;
+      case kFieldI1: f.nWidth = 1; break;
+      case kFieldText: f.nKind = kSourceText; break;
+      default: f.nKind = kSourceNone; break;
+    }
+    // Members are at least as wide as their row's type (x86 is little-endian).
+    f.nCopy = row.nValueSize < f.nWidth ? uint8_t(row.nValueSize) : f.nWidth;
+    m_nFixedBytes += f.nKind == kSourceText ? 1 : f.nWidth;
+    m_fields.push_back(f);
+  }
+  m_pPlannedTable = pTable;
+  m_pPlannedFor = this;
+}
+
 bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
   const QZN_LOG_FIELD* table = nullptr;
   uint32_t rows = GetFieldTable(&table);
   if (!table || rows == 0) return true;
+  if (table != m_pPlannedTable || this != m_pPlannedFor || m_fields.size() != rows) PlanFields(table, rows);
   size_t base = pBuffer->Size();
-  if (!pBuffer->SetSize(base + 2 * size_t(rows))) return false;
-  for (uint32_t i = 0; i < rows; ++i) {
-    const QZN_LOG_FIELD& row = table[i];
-    size_t offset = pBuffer->Size() - base;
+  // Room for the whole record at once when its texts are basic Latin (one byte a unit); other
+  // texts grow the buffer while they are written.
+  size_t estimate = m_nFixedBytes;
+  for (const FieldSource& f : m_fields) {
+    if (f.nKind == kSourceText && f.pMember) estimate += static_cast<const std::wstring*>(f.pMember)->size();
+  }
+  if (!pBuffer->SetSize(base + estimate)) return false;
+  pBuffer->SetSize(base + 2 * size_t(rows));  // shrinking never fails
+  static const std::wstring kEmpty;
+  for (const FieldSource& f : m_fields) {
+    size_t at = pBuffer->Size();
+    size_t offset = at - base;
     if (offset > kMaxSerializedRecord) return false;
     // Addressed afresh each time: an earlier write may have moved the block.
-    if (row.nIndex < rows) {
-      uint8_t* slot = pBuffer->Data() + base + 2 * size_t(row.nIndex);
+    if (f.nIndex < rows) {
+      uint8_t* slot = pBuffer->Data() + base + 2 * size_t(f.nIndex);
       slot[0] = uint8_t(offset);
       slot[1] = uint8_t(offset >> 8);
     }
-
-    size_t width = 0;
-    switch (row.nType) {
-      case kFieldI2: case kFieldUI2: width = 2; break;
-      case kFieldI4: case kFieldR4: case kFieldUI4: width = 4; break;
-      case kFieldR8: case kFieldI8: case kFieldUI8: width = 8; break;
-      case kFieldI1: width = 1; break;
-      case kFieldText: break;
-      default: continue;
-    }
-    if (row.nType == kFieldText) {
-      if (row.nMember < 0) {
+    if (f.nKind == kSourceNone) continue;
+    if (f.nKind == kSourceText) {
+      if (f.bComputed) {
         std::wstring computed;
-        GetTextField(row.nIndex, row.nType, &computed);
+        GetTextField(f.nIndex, f.nType, &computed);
         if (!AppendAnsiText(pBuffer, computed)) return false;
       } else {
-        static const std::wstring kEmpty;
-        const std::wstring* text = static_cast<const std::wstring*>(MemberAddress(row.nMember));
+        const std::wstring* text = static_cast<const std::wstring*>(f.pMember);
         if (!AppendAnsiText(pBuffer, text ? *text : kEmpty)) return false;
       }
       continue;
     }
-    uint8_t value[8] = {};
-    if (row.nMember < 0) {
-      GetNumberField(row.nIndex, row.nType, value);
-    } else if (const void* member = MemberAddress(row.nMember)) {
-      // Members are at least as wide as their row's type (x86 is little-endian).
-      const uint8_t* src = static_cast<const uint8_t*>(member);
-      size_t n = row.nValueSize < width ? row.nValueSize : width;
-      for (size_t k = 0; k < n; ++k) value[k] = src[k];
-    }
-    // Values are a few bytes: stored in place rather than through a copy call per field.
-    size_t at = pBuffer->Size();
-    if (!pBuffer->SetSize(at + width)) return false;
+    if (!pBuffer->SetSize(at + f.nWidth)) return false;
     uint8_t* dst = pBuffer->Data() + at;
-    for (size_t k = 0; k < width; ++k) dst[k] = value[k];
+    const uint8_t* src = static_cast<const uint8_t*>(f.pMember);
+    uint8_t value[8] = {};
+    if (f.bComputed) {
+      GetNumberField(f.nIndex, f.nType, value);
+      src = value;
+    } else if (!src || f.nCopy < f.nWidth) {
+      for (size_t k = 0; src && k < f.nCopy; ++k) value[k] = src[k];
+      src = value;
+    }
+    // Fixed sizes: stored in place rather than through a copy call per field.
+    switch (f.nWidth) {
+      case 1: dst[0] = src[0]; break;
+      case 2: __builtin_memcpy(dst, src, 2); break;
+      case 4: __builtin_memcpy(dst, src, 4); break;
+      default: __builtin_memcpy(dst, src, 8); break;
+    }
   }
   if (!pBuffer->Seek(0, 2)) return false;
   return pBuffer->Size() - base <= kMaxSerializedRecord;
@@ -123,8 +185,10 @@ void CLogRecorderBase::SetTimeText(const int16_t timeFields[8]) {
     m_nTimePrefixLength = n < 16 ? n : 15;
     m_nTimeKey = key;
   }
-  m_strTime.assign(m_szTimePrefix, m_nTimePrefixLength);
-  m_strTime.append(kMs.text[ms], 3);
+  size_t n = m_nTimePrefixLength;
+  m_strTime.resize(n + 3);
+  CopyUnits(&m_strTime[0], m_szTimePrefix, n);
+  CopyUnits(&m_strTime[n], kMs.text[ms], 3);
 }
 
 const void* CLogRecorderBase::MemberAddress(int32_t nMember) const {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "byte_buffer.h"
 #include "com_dispatch.h"
@@ -99,10 +100,29 @@ class CLogRecorderBase : public IDispatchImpl<IQznMiscEventRecordObject, &IID_IQ
 
  protected:
   // Address of a member named in the field table: a number of the row's size, or a
-  // std::wstring for text rows. Null for an unknown member.
+  // std::wstring for text rows. Null for an unknown member. The address of a member must stay
+  // the same for the object's life: Serialize looks each one up once.
   virtual const void* MemberAddress(int32_t nMember) const;
 
  private:
+  // Where one row of the field table takes its value from, worked out on the first Serialize.
+  struct FieldSource {
+    const void* pMember;  // null for a computed field or an unknown member
+    uint32_t nIndex;
+    uint32_t nType;
+    uint8_t nKind;   // kSourceNone, kSourceNumber or kSourceText
+    uint8_t nWidth;  // bytes of a number in the payload
+    uint8_t nCopy;   // bytes of it taken from the member, the rest zero
+    bool bComputed;
+  };
+  enum : uint8_t { kSourceNone, kSourceNumber, kSourceText };
+  void PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows);
+
+  std::vector<FieldSource> m_fields;
+  const QZN_LOG_FIELD* m_pPlannedTable = nullptr;
+  const CLogRecorderBase* m_pPlannedFor = nullptr;  // a copied object plans afresh
+  size_t m_nFixedBytes = 0;  // offsets, numbers and the zero byte of every text
+
   // Last hour, minute and second given to SetTimeText and their text.
   int m_nTimeKey = -1;
   wchar_t m_szTimePrefix[16] = {};

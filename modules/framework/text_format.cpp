@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-#include "crt_format.h"
 
 CTextFormat::CTextFormat(const std::wstring& format) {
   size_t i = 0, n = format.size();
@@ -42,23 +41,74 @@ CTextFormat::CTextFormat(const std::wstring& format) {
   }
 }
 
+size_t DecimalLength(int64_t nValue) {
+  uint64_t magnitude = nValue < 0 ? uint64_t(0) - uint64_t(nValue) : uint64_t(nValue);
+  // 64-bit division is a library call on 32-bit x86: compare against powers of ten instead.
+  size_t digits = 1;
+  for (uint64_t bound = 10; digits < 19 && magnitude >= bound; bound *= 10) ++digits;
+  if (magnitude >= 10000000000000000000ull) digits = 20;
+  return digits + (nValue < 0);
+}
+
+void WriteDecimal(int64_t nValue, wchar_t* pOut, size_t nLength) {
+  uint64_t magnitude = nValue < 0 ? uint64_t(0) - uint64_t(nValue) : uint64_t(nValue);
+  if (nValue < 0) *pOut = L'-';
+  wchar_t* p = pOut + nLength;
+  // Only the top digits of a large value need 64-bit arithmetic.
+  while (magnitude > 0xFFFFFFFFull) {
+    *--p = wchar_t(L'0' + unsigned(magnitude % 10));
+    magnitude /= 10;
+  }
+  uint32_t m = uint32_t(magnitude);
+  do {
+    *--p = wchar_t(L'0' + m % 10);
+    m /= 10;
+  } while (m);
+}
+
 void CTextFormat::Format(std::wstring* pOut, const Arg* pArgs, size_t nArgs) const {
-  pOut->clear();
-  size_t arg = 0;
-  wchar_t number[32];
-  for (const Piece& p : m_pieces) {
-    if (p.kind == kLiteral) {
-      pOut->append(m_literals, p.start, p.length);
-      continue;
-    }
+  // The whole length first, then one resize and each piece copied into place.
+  auto textOf = [pArgs, nArgs](size_t arg, size_t* pLength) -> const wchar_t* {
     const Arg* a = arg < nArgs ? &pArgs[arg] : nullptr;
-    ++arg;
-    if (p.kind == kString) {
-      if (a && a->pszText) pOut->append(a->pszText);
-      continue;
+    if (!a || !a->pszText) {
+      *pLength = 0;
+      return L"";
     }
-    int64_t v = a ? a->nValue : 0;
-    size_t len = p.kind == kInt32 ? CrtFormatW(number, 32, L"%d", int(v)) : CrtFormatW(number, 32, L"%I64d", v);
-    pOut->append(number, len < 32 ? len : 31);
+    *pLength = a->nLength != kUnknownLength ? a->nLength : wcslen(a->pszText);
+    return a->pszText;
+  };
+  auto numberOf = [pArgs, nArgs](const Piece& p, size_t arg) -> int64_t {
+    int64_t v = arg < nArgs ? pArgs[arg].nValue : 0;
+    return p.kind == kInt32 ? int64_t(int32_t(v)) : v;
+  };
+  size_t total = 0, arg = 0;
+  for (const Piece& p : m_pieces) {
+    size_t len;
+    if (p.kind == kLiteral) {
+      len = p.length;
+    } else if (p.kind == kString) {
+      textOf(arg++, &len);
+    } else {
+      len = DecimalLength(numberOf(p, arg++));
+    }
+    total += len;
+  }
+  pOut->resize(total);
+  wchar_t* out = &(*pOut)[0];
+  arg = 0;
+  for (const Piece& p : m_pieces) {
+    size_t len;
+    if (p.kind == kLiteral) {
+      len = p.length;
+      CopyUnits(out, m_literals.data() + p.start, len);
+    } else if (p.kind == kString) {
+      const wchar_t* text = textOf(arg++, &len);
+      CopyUnits(out, text, len);
+    } else {
+      int64_t v = numberOf(p, arg++);
+      len = DecimalLength(v);
+      WriteDecimal(v, out, len);
+    }
+    out += len;
   }
 }

@@ -1,19 +1,26 @@
 // A printf-style format taken apart once, for texts built for every event: literal pieces and
-// "%s" arguments are copied as they are, numbers ("%d", "%I64d") go through CrtFormatW. Other
-// conversions are kept as literal text; the formats are the module's own string table entries.
+// "%s" arguments are copied as they are, numbers ("%d", "%I64d") are written as the run-time's
+// formatter writes them. Other conversions are kept as literal text; the formats are the
+// module's own string table entries.
 #pragma once
 
+#include <emmintrin.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CTextFormat {
  public:
+  static constexpr size_t kUnknownLength = size_t(-1);
   struct Arg {
     const wchar_t* pszText;  // for %s (null reads as empty)
     int64_t nValue;          // for %d and %I64d
+    size_t nLength = kUnknownLength;  // units of pszText when the caller knows them
   };
   static Arg Text(const wchar_t* psz) { return {psz, 0}; }
+  static Arg Text(const std::wstring& text) { return {text.c_str(), 0, text.size()}; }
   static Arg Number(int64_t n) { return {nullptr, n}; }
 
   CTextFormat() = default;
@@ -31,3 +38,37 @@ class CTextFormat {
   std::wstring m_literals;
   std::vector<Piece> m_pieces;
 };
+
+// Decimal text of a value as "%I64d" writes it (a '-' and the digits, nothing else): its length,
+// and the text written into pOut, which has room for that length. At most 20 units.
+size_t DecimalLength(int64_t nValue);
+void WriteDecimal(int64_t nValue, wchar_t* pOut, size_t nLength);
+
+// Copies nUnits UTF-16 units from pSrc (any alignment) to pDst. Texts of an event are short:
+// whole 16-byte blocks and a few small moves cost less than a call into the run-time. Copying
+// forward, block by block, it is also safe for overlapping texts when pDst <= pSrc.
+inline void CopyUnits(wchar_t* pDst, const void* pSrc, size_t nUnits) {
+  const char* src = static_cast<const char*>(pSrc);
+  char* dst = reinterpret_cast<char*>(pDst);
+  size_t bytes = 2 * nUnits;
+  for (; bytes >= 16; bytes -= 16, src += 16, dst += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+  }
+  if (bytes & 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)));
+    src += 8;
+    dst += 8;
+  }
+  if (bytes & 4) {
+    uint32_t v;
+    __builtin_memcpy(&v, src, 4);
+    __builtin_memcpy(dst, &v, 4);
+    src += 4;
+    dst += 4;
+  }
+  if (bytes & 2) {
+    uint16_t v;
+    __builtin_memcpy(&v, src, 2);
+    __builtin_memcpy(dst, &v, 2);
+  }
+}

@@ -1,5 +1,7 @@
 #include "file_record_decoder.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "crt_format.h"
@@ -28,20 +30,44 @@ struct BitName {
 };
 
 void JoinBits(uint32_t value, const BitName* names, size_t count, std::wstring* pText) {
-  pText->clear();
-  for (size_t i = 0; i < count; ++i) {
+  // The length first, then one resize and each name copied into place.
+  const std::wstring* chosen[32];
+  size_t n = 0, total = 0;
+  for (size_t i = 0; i < count && n < 32; ++i) {
     if (!(value & names[i].nBit)) continue;
-    if (!pText->empty()) pText->append(L", ");
-    pText->append(Text(names[i].nId));
+    chosen[n] = &Text(names[i].nId);
+    total += chosen[n]->size() + (n ? 2 : 0);
+    ++n;
+  }
+  pText->resize(total);
+  wchar_t* out = &(*pText)[0];
+  for (size_t i = 0; i < n; ++i) {
+    if (i) {
+      out[0] = L',';
+      out[1] = L' ';
+      out += 2;
+    }
+    CopyUnits(out, chosen[i]->data(), chosen[i]->size());
+    out += chosen[i]->size();
   }
 }
 
 // Units of UTF-16 from unaligned driver data, cut at the first zero unit.
 void AssignUnits(const uint8_t* p, size_t units, std::wstring* pOut) {
   size_t n = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (; n + 8 <= units; n += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * n));
+    unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
+    if (zeros) {
+      n += unsigned(__builtin_ctz(zeros)) / 2;
+      units = n;
+      break;
+    }
+  }
   while (n < units && (p[2 * n] | p[2 * n + 1])) ++n;
   pOut->resize(n);
-  if (n) memcpy(&(*pOut)[0], p, 2 * n);
+  CopyUnits(&(*pOut)[0], p, n);
 }
 
 bool StartsWithDevice(const std::wstring& path) { return path.compare(0, 8, L"\\Device\\") == 0; }
@@ -210,9 +236,8 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       FileAttributesText(h.nParam3, &m_attributes);
       ShareAccessText(h.nParam4, &m_share);
       const CTextFormat::Arg args[] = {
-          CTextFormat::Text(m_access.c_str()), CTextFormat::Text(m_disposition.c_str()),
-          CTextFormat::Text(m_options.c_str()), CTextFormat::Text(m_attributes.c_str()),
-          CTextFormat::Text(m_share.c_str())};
+          CTextFormat::Text(m_access), CTextFormat::Text(m_disposition), CTextFormat::Text(m_options),
+          CTextFormat::Text(m_attributes), CTextFormat::Text(m_share)};
       m_formatCreate.Format(&pOut->m_strSummary, args, 5);
       break;
     }
@@ -227,7 +252,7 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
         op = kOpReadFile;
         IrpFlagsText(h.nIrpFlags, &m_flags);
         const CTextFormat::Arg args[] = {CTextFormat::Number(pOut->m_nByteOffset),
-                                         CTextFormat::Number(int32_t(h.nParam1)), CTextFormat::Text(m_flags.c_str())};
+                                         CTextFormat::Number(int32_t(h.nParam1)), CTextFormat::Text(m_flags)};
         m_formatRead.Format(&pOut->m_strSummary, args, 3);
       } else {
         op = kOpWriteFile;
@@ -265,16 +290,15 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       if (block >= 8) {
         size_t nameUnits = block / 2 - 4;
         if (nameStart <= length && nameUnits <= (length - nameStart) / 2) {
-          const uint8_t* name = data + nameStart;
-          m_newName.resize(nameUnits);
-          if (nameUnits) memcpy(&m_newName[0], name, 2 * nameUnits);
+          // The summary shows the name up to its first zero unit, if it has one.
+          AssignUnits(data + nameStart, nameUnits, &m_newName);
         }
       }
     } else {
       // Lengths that cannot describe a rename: keep the path, give no new name.
       AssignUnits(data, length / 2, &pOut->m_strPath);
     }
-    const CTextFormat::Arg args[] = {CTextFormat::Text(m_newName.c_str())};
+    const CTextFormat::Arg args[] = {CTextFormat::Text(m_newName)};
     m_formatRename.Format(&pOut->m_strSummary, args, 1);
   }
   m_drives.ToDrivePath(&pOut->m_strPath);
