@@ -44,12 +44,11 @@ class CTextFormat {
 size_t DecimalLength(int64_t nValue);
 void WriteDecimal(int64_t nValue, wchar_t* pOut, size_t nLength);
 
-// Copies nUnits UTF-16 units from pSrc (any alignment) to pDst. Texts of an event are short:
-// whole 16-byte blocks and a few small moves cost less than a call into the run-time. Copying
-// forward, block by block, it is also safe for overlapping texts when pDst <= pSrc.
-inline void CopyUnits(wchar_t* pDst, const void* pSrc, size_t nUnits) {
+// Copies nUnits UTF-16 units between texts that do not overlap, at any alignment. Texts of an
+// event are short: whole 16-byte blocks and a few small moves cost less than a run-time call.
+inline void CopyUnits(void* pDst, const void* pSrc, size_t nUnits) {
   const char* src = static_cast<const char*>(pSrc);
-  char* dst = reinterpret_cast<char*>(pDst);
+  char* dst = static_cast<char*>(pDst);
   size_t bytes = 2 * nUnits;
   for (; bytes >= 16; bytes -= 16, src += 16, dst += 16) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));

@@ -170,6 +170,17 @@ TEST(FileRecordDecode, RenameGeometry) {
   EXPECT_EQ(d.rec->m_strNewName, L"");
 }
 
+TEST(FileRecordDecode, RenameSummaryEndsAtAZeroInTheNewName) {
+  FileRecordSpec s;
+  s.nMajor = kIrpSetInformation;
+  s.nParam[0] = kFileRenameInformation;
+  s.bRename = true;
+  s.path = L"\\Device\\HarddiskVolume1\\old.txt";
+  s.newName = std::wstring(L"C:\\new.txt\0junk", 15);
+  Decoded d = DecodeOne(s);
+  EXPECT_EQ(d.rec->m_strSummary, L"New Name: C:\\new.txt");
+}
+
 // Renames whose block length cannot fit the record: no read past it, an empty new name.
 TEST(FileRecordDecode, ImpossibleRenameLengthsGiveAnEmptyNewName) {
   const uint32_t kBlocks[] = {0, 2, 7, 1000, 0xFFFFFFFF, 0x80000000};
@@ -219,6 +230,30 @@ TEST(FileRecordDecode, PathIsCutAtTheFirstZeroAndOddLengthsAreSafe) {
   ASSERT_EQ(FileRecordFits(odd.data(), odd.size()), 75u);
   decoder.Decode(odd.data(), odd.size(), &rec);
   EXPECT_EQ(rec.m_strPath, L"Q");
+}
+
+// The zero unit that ends a path, found in whole blocks: at every place of paths of every length
+// around the block size, in records that start at any byte of the batch.
+TEST(FileRecordDecode, PathEndsAtItsFirstZeroWhereverItIs) {
+  CFileRecordDecoder decoder(&FakeQuery);
+  TEST_RECORD(CFileActivityRecord, rec);
+  for (size_t shift = 0; shift < 4; ++shift) {
+    for (size_t len = 0; len <= 36; ++len) {
+      for (size_t cut = 0; cut <= len; ++cut) {
+        FileRecordSpec s;
+        s.nMajor = kIrpClose;
+        for (size_t i = 0; i < len; ++i) s.path += wchar_t(L'a' + i % 26);
+        if (cut < len) s.path[cut] = 0;
+        std::vector<uint8_t> batch(shift, 0xCD);
+        AppendFileRecord(&batch, s);
+        const uint8_t* record = batch.data() + shift;
+        size_t avail = batch.size() - shift;
+        ASSERT_EQ(FileRecordFits(record, avail), avail);
+        decoder.Decode(record, avail, &rec);
+        ASSERT_EQ(rec.m_strPath, s.path.substr(0, cut)) << "shift " << shift << ", length " << len << ", zero at " << cut;
+      }
+    }
+  }
 }
 
 TEST(FileRecordDecode, SecondRecordCarriesNothingOfTheFirst) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +220,60 @@ TEST(RecordSerialize, TimeText) {
     r.SetTimeText(fields);
     EXPECT_EQ(r.m_strTime, c.text);
   }
+}
+
+// The conversion in whole blocks, with one other character at every place of texts of every
+// length around the block sizes, appended after a few bytes already in the buffer.
+TEST(RecordSerialize, AnsiTextAtEveryLengthAndPlace) {
+  const wchar_t kOthers[] = {L'\u0080', L'\u00e9', L'\u4e2d', L'\uff80', L'\u0100', L'\u8000'};
+  for (size_t lead = 0; lead < 4; ++lead) {
+    for (size_t len = 0; len <= 40; ++len) {
+      for (size_t at = 0; at <= len; ++at) {
+        for (wchar_t other : kOthers) {
+          std::wstring text;
+          for (size_t i = 0; i < len; ++i) text += wchar_t(L' ' + (i * 7) % 95);
+          if (len) text[len - 1] = L'\x7f';  // the highest basic Latin unit
+          if (at < len) text[at] = other;
+          std::string expected(lead, 'L');
+          if (at < len) {
+            char converted[200];
+            int n = WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), int(len), converted, 200, nullptr, nullptr);
+            expected.append(converted, size_t(n));
+          } else {
+            for (wchar_t c : text) expected += char(c);
+          }
+          expected += '\0';
+          CByteBuffer buf(16);
+          buf.Write(std::string(lead, 'L').data(), lead);
+          ASSERT_TRUE(AppendAnsiText(&buf, text));
+          ASSERT_EQ(std::string(reinterpret_cast<const char*>(buf.Data()), buf.Size()), expected)
+              << "lead " << lead << ", length " << len << ", U+" << std::hex << unsigned(other) << " at " << std::dec << at;
+        }
+      }
+    }
+  }
+}
+
+// A record whose texts grow the buffer while they are written, into buffers that move at every
+// step: the offsets land in the block that holds the payload at the end.
+TEST(RecordSerialize, SameBytesWhateverTheBufferGrowth) {
+  TEST_RECORD(CFileActivityRecord, r);
+  FillFile(r);
+  r.m_strPath = L"C:\\" + std::wstring(700, L'\u00e9') + L"\\x";
+  r.m_strSummary = std::wstring(300, L'\u4e2d') + L"summary";
+  r.m_strNewName = L"D:\\new";
+  Bytes expected = Serialized(r);
+  for (size_t step : {1u, 7u, 64u, 4096u}) {
+    CByteBuffer buf(step);
+    ASSERT_TRUE(r.Serialize(&buf)) << step;
+    EXPECT_EQ(Bytes(buf.Data(), buf.Data() + buf.Size()), expected) << "grow step " << step;
+    EXPECT_EQ(buf.Position(), buf.Size());
+    // Written again into the same buffer, after the caller empties it.
+    buf.SetSize(0);
+    ASSERT_TRUE(r.Serialize(&buf));
+    EXPECT_EQ(Bytes(buf.Data(), buf.Data() + buf.Size()), expected) << "again, grow step " << step;
+  }
+  EXPECT_EQ(OffsetAt(expected, 5) - OffsetAt(expected, 4), 3 + 700 + 2 + 1);
 }
 
 TEST(RecordSerialize, RecordsBeyondSixteenBitOffsetsAreRefused) {
