@@ -62,6 +62,7 @@ bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text) {
 
 void CLogRecorderBase::PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows) {
   m_fields.clear();
+  m_texts.clear();
   m_nFixedBytes = 2 * size_t(nRows);
   for (uint32_t i = 0; i < nRows; ++i) {
     const QZN_LOG_FIELD& row = pTable[i];
@@ -82,6 +83,7 @@ void CLogRecorderBase::PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows) {
     // Members are at least as wide as their row's type (x86 is little-endian).
     f.nCopy = row.nValueSize < f.nWidth ? uint8_t(row.nValueSize) : f.nWidth;
     m_nFixedBytes += f.nKind == kSourceText ? 1 : f.nWidth;
+    if (f.nKind == kSourceText && f.pMember) m_texts.push_back(static_cast<const std::wstring*>(f.pMember));
     m_fields.push_back(f);
   }
   m_pPlannedTable = pTable;
@@ -94,47 +96,55 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
   if (!table || rows == 0) return true;
   if (table != m_pPlannedTable || this != m_pPlannedFor || m_fields.size() != rows) PlanFields(table, rows);
   size_t base = pBuffer->Size();
-  // Room for the whole record at once when its texts are basic Latin (one byte a unit); other
-  // texts grow the buffer while they are written.
+  // The whole record at once when its texts are basic Latin (one byte a unit), written in place;
+  // other texts go through AppendAnsiText and grow the buffer as they need.
   size_t estimate = m_nFixedBytes;
-  for (const FieldSource& f : m_fields) {
-    if (f.nKind == kSourceText && f.pMember) estimate += static_cast<const std::wstring*>(f.pMember)->size();
-  }
+  for (const std::wstring* text : m_texts) estimate += text->size();
   if (!pBuffer->SetSize(base + estimate)) return false;
-  pBuffer->SetSize(base + 2 * size_t(rows));  // shrinking never fails
-  static const std::wstring kEmpty;
+  // Plain locals, never passed by address, so that the compiler keeps them in registers.
+  uint8_t* data = pBuffer->Data();
+  size_t at = base + 2 * size_t(rows), end = pBuffer->Size();
   for (const FieldSource& f : m_fields) {
-    size_t at = pBuffer->Size();
     size_t offset = at - base;
     if (offset > kMaxSerializedRecord) return false;
-    // Addressed afresh each time: an earlier write may have moved the block.
     if (f.nIndex < rows) {
-      uint8_t* slot = pBuffer->Data() + base + 2 * size_t(f.nIndex);
+      uint8_t* slot = data + base + 2 * size_t(f.nIndex);
       slot[0] = uint8_t(offset);
       slot[1] = uint8_t(offset >> 8);
     }
     if (f.nKind == kSourceNone) continue;
-    if (f.nKind == kSourceText) {
-      if (f.bComputed) {
-        std::wstring computed;
-        GetTextField(f.nIndex, f.nType, &computed);
-        if (!AppendAnsiText(pBuffer, computed)) return false;
-      } else {
-        const std::wstring* text = static_cast<const std::wstring*>(f.pMember);
-        if (!AppendAnsiText(pBuffer, text ? *text : kEmpty)) return false;
-      }
+    if (f.bComputed || (f.nKind == kSourceText && !f.pMember)) {
+      if (!pBuffer->SetSize(at) || !AppendOtherField(pBuffer, f)) return false;
+      data = pBuffer->Data();
+      at = end = pBuffer->Size();
       continue;
     }
-    if (!pBuffer->SetSize(at + f.nWidth)) return false;
-    uint8_t* dst = pBuffer->Data() + at;
+    const std::wstring* text = f.nKind == kSourceText ? static_cast<const std::wstring*>(f.pMember) : nullptr;
+    size_t need = text ? text->size() + 1 : f.nWidth;
+    if (at + need > end) {
+      if (!pBuffer->SetSize(at + need)) return false;
+      data = pBuffer->Data();
+      end = at + need;
+    }
+    if (text) {
+      size_t len = need - 1;
+      if (CopyBasicLatin(text->data(), len, reinterpret_cast<char*>(data + at)) == len) {
+        data[at + len] = 0;
+        at += need;
+        continue;
+      }
+      if (!pBuffer->SetSize(at) || !AppendAnsiText(pBuffer, *text)) return false;
+      data = pBuffer->Data();
+      at = end = pBuffer->Size();
+      continue;
+    }
+    uint8_t* dst = data + at;
+    at += need;
     const uint8_t* src = static_cast<const uint8_t*>(f.pMember);
-    uint8_t value[8] = {};
-    if (f.bComputed) {
-      GetNumberField(f.nIndex, f.nType, value);
-      src = value;
-    } else if (!src || f.nCopy < f.nWidth) {
-      for (size_t k = 0; src && k < f.nCopy; ++k) value[k] = src[k];
-      src = value;
+    if (!src || f.nCopy < f.nWidth) {
+      // A member narrower than its row, or none: the rest is zero.
+      for (size_t k = 0; k < f.nWidth; ++k) dst[k] = src && k < f.nCopy ? src[k] : 0;
+      continue;
     }
     // Fixed sizes: stored in place rather than through a copy call per field.
     switch (f.nWidth) {
@@ -144,8 +154,23 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
       default: __builtin_memcpy(dst, src, 8); break;
     }
   }
+  pBuffer->SetSize(at);  // shrinking never fails
   if (!pBuffer->Seek(0, 2)) return false;
-  return pBuffer->Size() - base <= kMaxSerializedRecord;
+  return at - base <= kMaxSerializedRecord;
+}
+
+bool CLogRecorderBase::AppendOtherField(CByteBuffer* pBuffer, const FieldSource& f) {
+  if (f.nKind == kSourceText) {
+    std::wstring text;
+    if (f.bComputed) GetTextField(f.nIndex, f.nType, &text);
+    return AppendAnsiText(pBuffer, text);
+  }
+  uint8_t value[8] = {};
+  GetNumberField(f.nIndex, f.nType, value);
+  size_t at = pBuffer->Size();
+  if (!pBuffer->SetSize(at + f.nWidth)) return false;
+  for (size_t k = 0; k < f.nWidth; ++k) pBuffer->Data()[at + k] = value[k];
+  return true;
 }
 
 void CLogRecorderBase::GetNumberField(uint32_t, uint32_t, void*) const {}

@@ -117,8 +117,11 @@ class CLogRecorderBase : public IDispatchImpl<IQznMiscEventRecordObject, &IID_IQ
   };
   enum : uint8_t { kSourceNone, kSourceNumber, kSourceText };
   void PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows);
+  // Appends the value of a computed field, or the empty text of a text row with no member.
+  bool AppendOtherField(CByteBuffer* pBuffer, const FieldSource& field);
 
   std::vector<FieldSource> m_fields;
+  std::vector<const std::wstring*> m_texts;  // the members of the text rows
   const QZN_LOG_FIELD* m_pPlannedTable = nullptr;
   const CLogRecorderBase* m_pPlannedFor = nullptr;  // a copied object plans afresh
   size_t m_nFixedBytes = 0;  // offsets, numbers and the zero byte of every text

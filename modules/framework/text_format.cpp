@@ -43,10 +43,16 @@ CTextFormat::CTextFormat(const std::wstring& format) {
 
 size_t DecimalLength(int64_t nValue) {
   uint64_t magnitude = nValue < 0 ? uint64_t(0) - uint64_t(nValue) : uint64_t(nValue);
-  // 64-bit division is a library call on 32-bit x86: compare against powers of ten instead.
+  // 64-bit division is a library call on 32-bit x86: compare against powers of ten instead,
+  // in 32 bits while the value fits.
   size_t digits = 1;
-  for (uint64_t bound = 10; digits < 19 && magnitude >= bound; bound *= 10) ++digits;
-  if (magnitude >= 10000000000000000000ull) digits = 20;
+  if (magnitude <= 0xFFFFFFFFull) {
+    for (uint32_t m = uint32_t(magnitude); m >= 10; m /= 10) ++digits;
+  } else {
+    digits = 10;
+    for (uint64_t bound = 10000000000ull; digits < 19 && magnitude >= bound; bound *= 10) ++digits;
+    if (magnitude >= 10000000000000000000ull) digits = 20;
+  }
   return digits + (nValue < 0);
 }
 
@@ -67,7 +73,8 @@ void WriteDecimal(int64_t nValue, wchar_t* pOut, size_t nLength) {
 }
 
 void CTextFormat::Format(std::wstring* pOut, const Arg* pArgs, size_t nArgs) const {
-  // The whole length first, then one resize and each piece copied into place.
+  // The whole length first, then one resize and each piece copied into place: a string that
+  // already has about that length is not filled first.
   auto textOf = [pArgs, nArgs](size_t arg, size_t* pLength) -> const wchar_t* {
     const Arg* a = arg < nArgs ? &pArgs[arg] : nullptr;
     if (!a || !a->pszText) {

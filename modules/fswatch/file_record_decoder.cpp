@@ -19,10 +19,12 @@ struct Texts {
   }
 };
 
-const std::wstring& Text(UINT id) {
+const Texts& AllTexts() {
   static const Texts texts;
-  return texts.byId[id];
+  return texts;
 }
+
+const std::wstring& Text(UINT id) { return AllTexts().byId[id]; }
 
 struct BitName {
   uint32_t nBit;
@@ -31,11 +33,12 @@ struct BitName {
 
 void JoinBits(uint32_t value, const BitName* names, size_t count, std::wstring* pText) {
   // The length first, then one resize and each name copied into place.
+  const Texts& texts = AllTexts();
   const std::wstring* chosen[32];
   size_t n = 0, total = 0;
   for (size_t i = 0; i < count && n < 32; ++i) {
     if (!(value & names[i].nBit)) continue;
-    chosen[n] = &Text(names[i].nId);
+    chosen[n] = &texts.byId[names[i].nId];
     total += chosen[n]->size() + (n ? 2 : 0);
     ++n;
   }
@@ -52,25 +55,34 @@ void JoinBits(uint32_t value, const BitName* names, size_t count, std::wstring* 
   }
 }
 
-// Units of UTF-16 from unaligned driver data, cut at the first zero unit.
-void AssignUnits(const uint8_t* p, size_t units, std::wstring* pOut) {
+// How many of the first nUnits UTF-16 units of driver data come before a zero unit.
+size_t UnitsBeforeZero(const uint8_t* p, size_t nUnits) {
   size_t n = 0;
   const __m128i zero = _mm_setzero_si128();
-  for (; n + 8 <= units; n += 8) {
+  for (; n + 8 <= nUnits; n += 8) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * n));
     unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
-    if (zeros) {
-      n += unsigned(__builtin_ctz(zeros)) / 2;
-      units = n;
-      break;
-    }
+    if (zeros) return n + unsigned(__builtin_ctz(zeros)) / 2;
   }
-  while (n < units && (p[2 * n] | p[2 * n + 1])) ++n;
+  while (n < nUnits && (p[2 * n] | p[2 * n + 1])) ++n;
+  return n;
+}
+
+// Units of UTF-16 from unaligned driver data, cut at the first zero unit.
+void AssignUnits(const uint8_t* p, size_t nUnits, std::wstring* pOut) {
+  size_t n = UnitsBeforeZero(p, nUnits);
   pOut->resize(n);
   CopyUnits(&(*pOut)[0], p, n);
 }
 
-bool StartsWithDevice(const std::wstring& path) { return path.compare(0, 8, L"\\Device\\") == 0; }
+bool StartsWithDevice(const wchar_t* pPath, size_t nUnits) {
+  static const wchar_t kDevice[] = L"\\Device\\";
+  if (nUnits < 8) return false;
+  for (size_t i = 0; i < 8; ++i) {
+    if (pPath[i] != kDevice[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -166,25 +178,48 @@ void CDeviceDriveMap::Refresh() {
   m_bRead = true;
 }
 
-bool CDeviceDriveMap::Replace(std::wstring* pPath) const {
+const CDeviceDriveMap::Entry* CDeviceDriveMap::Match(const wchar_t* pPath, size_t nUnits, size_t* pTaken) const {
   for (const Entry& entry : m_entries) {
+    const wchar_t* device = entry.strDevice.data();
     size_t n = entry.strDevice.size();
-    if (pPath->size() < n || pPath->compare(0, n, entry.strDevice) != 0) continue;
+    // Device names mostly differ in their last units: those are compared first.
+    if (nUnits < n || pPath[n - 1] != device[n - 1]) continue;
+    size_t same = 0;
+    while (same < n && pPath[same] == device[same]) ++same;
+    if (same < n) continue;
     // "\Device\HarddiskVolume1" must not claim "\Device\HarddiskVolume10\...".
-    if (pPath->size() > n && (*pPath)[n] != L'\\' && entry.strDevice[n - 1] != L'\\') continue;
+    if (nUnits > n && pPath[n] != L'\\' && device[n - 1] != L'\\') continue;
     // A device name given with its trailing separator keeps that separator in the path.
-    pPath->replace(0, entry.strDevice[n - 1] == L'\\' ? n - 1 : n, entry.szDrive, 2);
-    return true;
+    *pTaken = device[n - 1] == L'\\' ? n - 1 : n;
+    return &entry;
   }
-  return false;
+  return nullptr;
+}
+
+const CDeviceDriveMap::Entry* CDeviceDriveMap::Find(const wchar_t* pPath, size_t nUnits, size_t* pTaken) {
+  if (!m_bRead) Refresh();
+  const Entry* entry = Match(pPath, nUnits, pTaken);
+  if (entry || !StartsWithDevice(pPath, nUnits) || GetTickCount64() - m_nLastRefresh < 1000) return entry;
+  Refresh();
+  return Match(pPath, nUnits, pTaken);
 }
 
 void CDeviceDriveMap::ToDrivePath(std::wstring* pPath) {
-  if (!m_bRead) Refresh();
-  if (Replace(pPath) || !StartsWithDevice(*pPath)) return;
-  if (GetTickCount64() - m_nLastRefresh < 1000) return;
-  Refresh();
-  Replace(pPath);
+  size_t taken = 0;
+  if (const Entry* entry = Find(pPath->data(), pPath->size(), &taken)) pPath->replace(0, taken, entry->szDrive, 2);
+}
+
+void CDeviceDriveMap::AssignDrivePath(const wchar_t* pUnits, size_t nUnits, std::wstring* pPath) {
+  size_t taken = 0;
+  const Entry* entry = Find(pUnits, nUnits, &taken);
+  size_t lead = entry ? 2 : 0;
+  pPath->resize(lead + nUnits - taken);
+  wchar_t* out = &(*pPath)[0];
+  if (entry) {
+    out[0] = entry->szDrive[0];
+    out[1] = entry->szDrive[1];
+  }
+  CopyUnits(out + lead, pUnits + taken, nUnits - taken);
 }
 
 CFileRecordDecoder::CFileRecordDecoder(CDeviceDriveMap::QueryFn query)
@@ -201,7 +236,13 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
   // FileRecordFits has checked this; it is cheap to keep the decoder safe on its own.
   size_t length = h.nDataLength <= nAvail - kFileRecordHeaderBytes ? h.nDataLength : 0;
 
+  // The path and the summary are built in the decoder's own strings and swapped into the
+  // record after its reset. Those keep the length of an earlier record's text: a text that was
+  // just emptied would be filled before it is written over, which costs more than the writing.
+  pOut->m_strPath.swap(m_path);
+  pOut->m_strSummary.swap(m_summary);
   pOut->Reset();
+  bool summary = false;  // whether m_summary holds the record's summary
   pOut->m_nSequence = int64_t(h.nSequence);
   pOut->m_nPID = h.nProcessId;
   pOut->SetTimeText(h.timeFields);
@@ -238,7 +279,8 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       const CTextFormat::Arg args[] = {
           CTextFormat::Text(m_access), CTextFormat::Text(m_disposition), CTextFormat::Text(m_options),
           CTextFormat::Text(m_attributes), CTextFormat::Text(m_share)};
-      m_formatCreate.Format(&pOut->m_strSummary, args, 5);
+      m_formatCreate.Format(&m_summary, args, 5);
+      summary = true;
       break;
     }
     case kIrpClose:
@@ -253,12 +295,14 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
         IrpFlagsText(h.nIrpFlags, &m_flags);
         const CTextFormat::Arg args[] = {CTextFormat::Number(pOut->m_nByteOffset),
                                          CTextFormat::Number(int32_t(h.nParam1)), CTextFormat::Text(m_flags)};
-        m_formatRead.Format(&pOut->m_strSummary, args, 3);
+        m_formatRead.Format(&m_summary, args, 3);
+        summary = true;
       } else {
         op = kOpWriteFile;
         severity = kSeverityNotice;
         const CTextFormat::Arg args[] = {CTextFormat::Number(pOut->m_nByteOffset), CTextFormat::Number(int32_t(h.nParam1))};
-        m_formatWrite.Format(&pOut->m_strSummary, args, 2);
+        m_formatWrite.Format(&m_summary, args, 2);
+        summary = true;
       }
       break;
     }
@@ -276,32 +320,41 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       break;
   }
 
-  if (!rename) {
-    AssignUnits(data, length / 2, &pOut->m_strPath);
-  } else {
+  // The path: the whole data, or for a rename the old path before the rename block.
+  size_t pathUnits = length / 2;
+  if (rename) {
     // Data: old path (H units), a zero unit, then the rename block of nParam3 bytes whose
     // new name begins 6 bytes in and is nParam3 / 2 - 4 units long.
     size_t block = h.nParam3;
-    m_newName.clear();
+    bool named = false;
+    // Lengths that cannot describe a rename keep the whole path and give no new name.
     if (block <= length && length - block >= 2) {
-      size_t oldUnits = (length - block) / 2 - 1;
-      AssignUnits(data, oldUnits, &pOut->m_strPath);
-      size_t nameStart = 8 + 2 * oldUnits;  // relative to the data
+      pathUnits = (length - block) / 2 - 1;
+      size_t nameStart = 8 + 2 * pathUnits;  // relative to the data
       if (block >= 8) {
         size_t nameUnits = block / 2 - 4;
         if (nameStart <= length && nameUnits <= (length - nameStart) / 2) {
           // The summary shows the name up to its first zero unit, if it has one.
           AssignUnits(data + nameStart, nameUnits, &m_newName);
+          named = true;
         }
       }
-    } else {
-      // Lengths that cannot describe a rename: keep the path, give no new name.
-      AssignUnits(data, length / 2, &pOut->m_strPath);
     }
+    if (!named) m_newName.clear();
     const CTextFormat::Arg args[] = {CTextFormat::Text(m_newName)};
-    m_formatRename.Format(&pOut->m_strSummary, args, 1);
+    m_formatRename.Format(&m_summary, args, 1);
+    summary = true;
   }
-  m_drives.ToDrivePath(&pOut->m_strPath);
+  size_t units = UnitsBeforeZero(data, pathUnits);
+  const wchar_t* path = reinterpret_cast<const wchar_t*>(data);
+  if (reinterpret_cast<uintptr_t>(data) % alignof(wchar_t) != 0) {
+    // A record at an odd place in the batch: its path is copied out first.
+    AssignUnits(data, units, &m_units);
+    path = m_units.data();
+  }
+  m_drives.AssignDrivePath(path, units, &m_path);
+  pOut->m_strPath.swap(m_path);
+  if (summary) pOut->m_strSummary.swap(m_summary);
 
   pOut->m_nOperation = op;
   pOut->m_nSeverity = severity;

@@ -40,14 +40,19 @@ class CDeviceDriveMap {
   // Replaces a leading device name (followed by "\" or the end) by its drive name. A path that
   // matches no drive is kept as it is.
   void ToDrivePath(std::wstring* pPath);
+  // *pPath := the nUnits units at pUnits, in the form ToDrivePath gives them.
+  void AssignDrivePath(const wchar_t* pUnits, size_t nUnits, std::wstring* pPath);
 
  private:
-  bool Replace(std::wstring* pPath) const;
-
   struct Entry {
     wchar_t szDrive[3];
     std::wstring strDevice;
   };
+  // The first drive whose device name leads the path, and how many units of the path it
+  // takes; null when none does.
+  const Entry* Match(const wchar_t* pPath, size_t nUnits, size_t* pTaken) const;
+  // Match, with the map read first, and read again on a miss once a second has passed.
+  const Entry* Find(const wchar_t* pPath, size_t nUnits, size_t* pTaken);
   QueryFn m_query;
   std::vector<Entry> m_entries;
   ULONGLONG m_nLastRefresh = 0;
@@ -77,5 +82,6 @@ class CFileRecordDecoder {
   CDeviceDriveMap m_drives;
   CTextFormat m_formatCreate, m_formatWrite, m_formatRead, m_formatRename;
   // Scratch texts, kept between records so that decoding does not allocate.
-  std::wstring m_access, m_disposition, m_options, m_attributes, m_share, m_flags, m_newName;
+  std::wstring m_access, m_disposition, m_options, m_attributes, m_share, m_flags, m_newName, m_units;
+  std::wstring m_path, m_summary;  // the record's texts while they are built
 };

@@ -256,6 +256,49 @@ TEST(FileRecordDecode, PathEndsAtItsFirstZeroWhereverItIs) {
   }
 }
 
+// One decoder and one record object for a run of records of every kind and of shorter and
+// longer texts, as the worker uses them: each comes out as it does on its own.
+TEST(FileRecordDecode, RecordsInARowComeOutAsOnTheirOwn) {
+  auto spec = [](uint8_t major, size_t pathLength, uint32_t param0) {
+    FileRecordSpec s;
+    s.nMajor = major;
+    s.nParam[0] = param0;
+    s.nParam[1] = (2u << 24) | 0x20;
+    s.nIrpFlags = 0x10;
+    s.path = L"\\Device\\HarddiskVolume1\\" + std::wstring(pathLength, L'p');
+    if (major == kIrpSetInformation && param0 == kFileRenameInformation) {
+      s.bRename = true;
+      s.newName = std::wstring(pathLength / 2, L'n');
+    }
+    return s;
+  };
+  const FileRecordSpec kRun[] = {
+      spec(kIrpCreate, 120, 0x120089), spec(kIrpClose, 3, 0), spec(kIrpRead, 60, 4096),
+      spec(kIrpSetInformation, 90, kFileRenameInformation), spec(kIrpClose, 0, 0), spec(kIrpWrite, 150, 512),
+      spec(kIrpCreate, 10, 0x80000000), spec(kIrpSetInformation, 40, kFileDispositionInformation),
+      spec(9, 70, 0), spec(kIrpRead, 5, 1),
+  };
+  CFileRecordDecoder decoder(&FakeQuery);
+  TEST_RECORD(CFileActivityRecord, rec);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const FileRecordSpec& s : kRun) {
+      SCOPED_TRACE(testing::Message() << "major " << int(s.nMajor) << ", path " << s.path.size());
+      std::vector<uint8_t> one;
+      AppendFileRecord(&one, s);
+      decoder.Decode(one.data(), one.size(), &rec);
+      Decoded alone = DecodeOne(s);
+      EXPECT_EQ(rec.m_strPath, alone.rec->m_strPath);
+      EXPECT_EQ(rec.m_strSummary, alone.rec->m_strSummary);
+      // Every field, through the serialised form.
+      CByteBuffer inRow(1024), single(1024);
+      ASSERT_TRUE(rec.Serialize(&inRow));
+      ASSERT_TRUE(alone.rec->Serialize(&single));
+      EXPECT_EQ(std::vector<uint8_t>(inRow.Data(), inRow.Data() + inRow.Size()),
+                std::vector<uint8_t>(single.Data(), single.Data() + single.Size()));
+    }
+  }
+}
+
 TEST(FileRecordDecode, SecondRecordCarriesNothingOfTheFirst) {
   std::vector<uint8_t> batch;
   FileRecordSpec create;
@@ -373,6 +416,29 @@ TEST(DeviceDriveMap, ReplacesOnlyAWholeLeadingDeviceName) {
     map.ToDrivePath(&path);
     EXPECT_EQ(path, c.out) << "for " << testing::PrintToString(std::wstring(c.in));
   }
+}
+
+// The decoder's form of the same mapping, from the units as they lie in a record.
+TEST(DeviceDriveMap, AssigningFromUnitsGivesWhatReplacingGives) {
+  const wchar_t* kPaths[] = {
+      L"\\Device\\HarddiskVolume1\\a\\b", L"\\Device\\HarddiskVolume1", L"\\Device\\HarddiskVolume10\\x",
+      L"\\Device\\HarddiskVolume11\\x", L"\\Device\\HarddiskVolume", L"\\Device\\", L"\\\\server\\share", L"C:", L"",
+  };
+  CDeviceDriveMap map(&FakeQuery);
+  for (const wchar_t* in : kPaths) {
+    std::wstring replaced = in;
+    map.ToDrivePath(&replaced);
+    std::wstring assigned = L"a much longer text that was there before";
+    map.AssignDrivePath(in, wcslen(in), &assigned);
+    EXPECT_EQ(assigned, replaced) << "for " << testing::PrintToString(std::wstring(in));
+  }
+  // A device name given with its trailing separator.
+  g_volumeD = L"\\Device\\Mup\\";
+  map.Refresh();
+  std::wstring assigned;
+  map.AssignDrivePath(L"\\Device\\Mup\\server\\x", 20, &assigned);
+  g_volumeD = L"\\Device\\HarddiskVolume10";
+  EXPECT_EQ(assigned, L"D:\\server\\x");
 }
 
 TEST(DeviceDriveMap, RereadsAtMostOnceASecondOnAMiss) {
