@@ -63,6 +63,7 @@ bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text) {
 void CLogRecorderBase::PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows) {
   m_fields.clear();
   m_texts.clear();
+  m_offsets.assign(nRows, 0);
   m_nFixedBytes = 2 * size_t(nRows);
   for (uint32_t i = 0; i < nRows; ++i) {
     const QZN_LOG_FIELD& row = pTable[i];
@@ -104,14 +105,11 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
   // Plain locals, never passed by address, so that the compiler keeps them in registers.
   uint8_t* data = pBuffer->Data();
   size_t at = base + 2 * size_t(rows), end = pBuffer->Size();
+  uint32_t* offsets = m_offsets.data();
   for (const FieldSource& f : m_fields) {
     size_t offset = at - base;
     if (offset > kMaxSerializedRecord) return false;
-    if (f.nIndex < rows) {
-      uint8_t* slot = data + base + 2 * size_t(f.nIndex);
-      slot[0] = uint8_t(offset);
-      slot[1] = uint8_t(offset >> 8);
-    }
+    if (f.nIndex < rows) offsets[f.nIndex] = uint32_t(offset);
     if (f.nKind == kSourceNone) continue;
     if (f.bComputed || (f.nKind == kSourceText && !f.pMember)) {
       if (!pBuffer->SetSize(at) || !AppendOtherField(pBuffer, f)) return false;
@@ -153,6 +151,11 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
       case 4: __builtin_memcpy(dst, src, 4); break;
       default: __builtin_memcpy(dst, src, 8); break;
     }
+  }
+  // The offset table goes in last (gathered in whole words, which costs less than 16-bit stores).
+  for (size_t i = 0; i < rows; ++i) {
+    data[base + 2 * i] = uint8_t(offsets[i]);
+    data[base + 2 * i + 1] = uint8_t(offsets[i] >> 8);
   }
   pBuffer->SetSize(at);  // shrinking never fails
   if (!pBuffer->Seek(0, 2)) return false;

@@ -122,6 +122,7 @@ class CLogRecorderBase : public IDispatchImpl<IQznMiscEventRecordObject, &IID_IQ
 
   std::vector<FieldSource> m_fields;
   std::vector<const std::wstring*> m_texts;  // the members of the text rows
+  std::vector<uint32_t> m_offsets;            // the offset table while a record is written
   const QZN_LOG_FIELD* m_pPlannedTable = nullptr;
   const CLogRecorderBase* m_pPlannedFor = nullptr;  // a copied object plans afresh
   size_t m_nFixedBytes = 0;  // offsets, numbers and the zero byte of every text

@@ -75,6 +75,20 @@ void AssignUnits(const uint8_t* p, size_t nUnits, std::wstring* pOut) {
   CopyUnits(&(*pOut)[0], p, n);
 }
 
+// Whether the first nUnits units of the two texts are the same, eight at a time.
+bool SameUnits(const wchar_t* a, const wchar_t* b, size_t nUnits) {
+  size_t i = 0;
+  for (; i + 8 <= nUnits; i += 8) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF) return false;
+  }
+  for (; i < nUnits; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 bool StartsWithDevice(const wchar_t* pPath, size_t nUnits) {
   static const wchar_t kDevice[] = L"\\Device\\";
   if (nUnits < 8) return false;
@@ -184,9 +198,7 @@ const CDeviceDriveMap::Entry* CDeviceDriveMap::Match(const wchar_t* pPath, size_
     size_t n = entry.strDevice.size();
     // Device names mostly differ in their last units: those are compared first.
     if (nUnits < n || pPath[n - 1] != device[n - 1]) continue;
-    size_t same = 0;
-    while (same < n && pPath[same] == device[same]) ++same;
-    if (same < n) continue;
+    if (!SameUnits(pPath, device, n - 1)) continue;
     // "\Device\HarddiskVolume1" must not claim "\Device\HarddiskVolume10\...".
     if (nUnits > n && pPath[n] != L'\\' && device[n - 1] != L'\\') continue;
     // A device name given with its trailing separator keeps that separator in the path.
@@ -236,13 +248,7 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
   // FileRecordFits has checked this; it is cheap to keep the decoder safe on its own.
   size_t length = h.nDataLength <= nAvail - kFileRecordHeaderBytes ? h.nDataLength : 0;
 
-  // The path and the summary are built in the decoder's own strings and swapped into the
-  // record after its reset. Those keep the length of an earlier record's text: a text that was
-  // just emptied would be filled before it is written over, which costs more than the writing.
-  pOut->m_strPath.swap(m_path);
-  pOut->m_strSummary.swap(m_summary);
   pOut->Reset();
-  bool summary = false;  // whether m_summary holds the record's summary
   pOut->m_nSequence = int64_t(h.nSequence);
   pOut->m_nPID = h.nProcessId;
   pOut->SetTimeText(h.timeFields);
@@ -271,16 +277,11 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       pOut->m_nCreateOptions = h.nParam2;
       pOut->m_nFileAttributes = h.nParam3;
       pOut->m_nShareAccess = h.nParam4;
-      AccessMaskText(h.nParam1, &m_access);
-      DispositionText(h.nParam2 >> 24, &m_disposition);
-      CreateOptionsText(h.nParam2 & 0xFFFFFF, &m_options);
-      FileAttributesText(h.nParam3, &m_attributes);
-      ShareAccessText(h.nParam4, &m_share);
       const CTextFormat::Arg args[] = {
-          CTextFormat::Text(m_access), CTextFormat::Text(m_disposition), CTextFormat::Text(m_options),
-          CTextFormat::Text(m_attributes), CTextFormat::Text(m_share)};
-      m_formatCreate.Format(&m_summary, args, 5);
-      summary = true;
+          CTextFormat::Text(m_access.For(h.nParam1)), CTextFormat::Text(m_disposition.For(h.nParam2 >> 24)),
+          CTextFormat::Text(m_options.For(h.nParam2 & 0xFFFFFF)), CTextFormat::Text(m_attributes.For(h.nParam3)),
+          CTextFormat::Text(m_share.For(h.nParam4))};
+      m_formatCreate.Format(&pOut->m_strSummary, args, 5);
       break;
     }
     case kIrpClose:
@@ -292,17 +293,15 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
       pOut->m_nByteOffset = int64_t((uint64_t(h.nParam4) << 32) | h.nParam3);
       if (h.nMajorFunction == kIrpRead) {
         op = kOpReadFile;
-        IrpFlagsText(h.nIrpFlags, &m_flags);
         const CTextFormat::Arg args[] = {CTextFormat::Number(pOut->m_nByteOffset),
-                                         CTextFormat::Number(int32_t(h.nParam1)), CTextFormat::Text(m_flags)};
-        m_formatRead.Format(&m_summary, args, 3);
-        summary = true;
+                                         CTextFormat::Number(int32_t(h.nParam1)),
+                                         CTextFormat::Text(m_flags.For(h.nIrpFlags))};
+        m_formatRead.Format(&pOut->m_strSummary, args, 3);
       } else {
         op = kOpWriteFile;
         severity = kSeverityNotice;
         const CTextFormat::Arg args[] = {CTextFormat::Number(pOut->m_nByteOffset), CTextFormat::Number(int32_t(h.nParam1))};
-        m_formatWrite.Format(&m_summary, args, 2);
-        summary = true;
+        m_formatWrite.Format(&pOut->m_strSummary, args, 2);
       }
       break;
     }
@@ -342,8 +341,7 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
     }
     if (!named) m_newName.clear();
     const CTextFormat::Arg args[] = {CTextFormat::Text(m_newName)};
-    m_formatRename.Format(&m_summary, args, 1);
-    summary = true;
+    m_formatRename.Format(&pOut->m_strSummary, args, 1);
   }
   size_t units = UnitsBeforeZero(data, pathUnits);
   const wchar_t* path = reinterpret_cast<const wchar_t*>(data);
@@ -352,9 +350,7 @@ uint32_t CFileRecordDecoder::Decode(const uint8_t* pRecord, size_t nAvail, CFile
     AssignUnits(data, units, &m_units);
     path = m_units.data();
   }
-  m_drives.AssignDrivePath(path, units, &m_path);
-  pOut->m_strPath.swap(m_path);
-  if (summary) pOut->m_strSummary.swap(m_summary);
+  m_drives.AssignDrivePath(path, units, &pOut->m_strPath);
 
   pOut->m_nOperation = op;
   pOut->m_nSeverity = severity;

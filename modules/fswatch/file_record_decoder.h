@@ -79,9 +79,32 @@ class CFileRecordDecoder {
   uint32_t Decode(const uint8_t* pRecord, size_t nAvail, CFileActivityRecord* pOut);
 
  private:
+  // The text of one bit list and the value it was built for: records in a row mostly repeat
+  // their access masks, options and flags.
+  class CBuiltText {
+   public:
+    using BuildFn = void (*)(uint32_t, std::wstring*);
+    explicit CBuiltText(BuildFn build) : m_build(build) {}
+    const std::wstring& For(uint32_t nValue) {
+      if (!m_bBuilt || nValue != m_nValue) {
+        m_build(nValue, &m_text);
+        m_nValue = nValue;
+        m_bBuilt = true;
+      }
+      return m_text;
+    }
+
+   private:
+    BuildFn m_build;
+    bool m_bBuilt = false;
+    uint32_t m_nValue = 0;
+    std::wstring m_text;
+  };
+
   CDeviceDriveMap m_drives;
   CTextFormat m_formatCreate, m_formatWrite, m_formatRead, m_formatRename;
+  CBuiltText m_access{AccessMaskText}, m_disposition{DispositionText}, m_options{CreateOptionsText},
+      m_attributes{FileAttributesText}, m_share{ShareAccessText}, m_flags{IrpFlagsText};
   // Scratch texts, kept between records so that decoding does not allocate.
-  std::wstring m_access, m_disposition, m_options, m_attributes, m_share, m_flags, m_newName, m_units;
-  std::wstring m_path, m_summary;  // the record's texts while they are built
+  std::wstring m_newName, m_units;
 };
