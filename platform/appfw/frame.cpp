@@ -17,6 +17,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_INITMENUPOPUP()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
   ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
+  ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu)
+  ON_COMMAND_EX(ID_VIEW_STATUS_BAR, &CFrameWnd::OnBarCheck)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {
@@ -151,6 +153,24 @@ void CFrameWnd::RecalcLayout(BOOL) {
     b.pWnd->MoveWindow(place);
   }
   if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) pane->MoveWindow(client);
+}
+
+// A bar's show/hide command has the bar's window id: the bar is the child with that id.
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI) {
+  CWnd* pBar = GetDlgItem(static_cast<int>(pCmdUI->m_nID));
+  if (!pBar) {
+    pCmdUI->ContinueRouting();
+    return;
+  }
+  pCmdUI->SetCheck((pBar->GetStyle() & WS_VISIBLE) ? 1 : 0);
+}
+
+BOOL CFrameWnd::OnBarCheck(UINT nID) {
+  CWnd* pBar = GetDlgItem(static_cast<int>(nID));
+  if (!pBar) return FALSE;
+  pBar->ShowWindow((pBar->GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW);
+  RecalcLayout();
+  return TRUE;
 }
 
 void CFrameWnd::OnSize(UINT nType, int cx, int cy) {

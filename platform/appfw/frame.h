@@ -67,6 +67,9 @@ class CFrameWnd : public CWnd {
   void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+  // The bar show/hide commands (ID_VIEW_STATUS_BAR): check mark while the bar is shown.
+  void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+  BOOL OnBarCheck(UINT nID);
 
   CView* m_pViewActive = nullptr;
   HACCEL m_hAccelTable = nullptr;
