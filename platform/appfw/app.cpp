@@ -6,6 +6,7 @@
 #include "afxcore.h"
 #include "docview.h"
 #include "dialog.h"
+#include "ribbon.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -538,10 +539,17 @@ CString CWinAppEx::GetRegSectionPath(LPCWSTR szSectionAdd) {
 
 // The main window's placement is the state the framework keeps itself; a program keeps its own
 // through the custom-state hooks.
+// The ribbons of the main frame keep their quick-access commands in the workspace too.
+static void ForEachRibbon(CWnd* pFrame, const std::function<void(CMFCRibbonBar*)>& fn) {
+  for (HWND h = ::GetWindow(pFrame->m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+    if (auto* pRibbon = DYNAMIC_DOWNCAST(CMFCRibbonBar, CWnd::FromHandlePermanent(h))) fn(pRibbon);
+}
+
 BOOL CWinAppEx::LoadState(CWnd* pFrame, LPCWSTR lpszSectionName) {
   PreLoadState();
   LoadCustomState();
   if (!pFrame || !pFrame->m_hWnd) return TRUE;
+  ForEachRibbon(pFrame, [this](CMFCRibbonBar* p) { p->LoadState(GetRegSectionPath(L"Ribbon")); });
   CString section = lpszSectionName ? CString(lpszSectionName) : GetRegSectionPath(L"WindowPlacement");
   LPBYTE data = nullptr;
   UINT size = 0;
@@ -558,6 +566,7 @@ BOOL CWinAppEx::LoadState(CWnd* pFrame, LPCWSTR lpszSectionName) {
 BOOL CWinAppEx::SaveState(CWnd* pFrame, LPCWSTR lpszSectionName) {
   SaveCustomState();
   if (!pFrame || !pFrame->m_hWnd) return TRUE;
+  ForEachRibbon(pFrame, [this](CMFCRibbonBar* p) { p->SaveState(GetRegSectionPath(L"Ribbon")); });
   CString section = lpszSectionName ? CString(lpszSectionName) : GetRegSectionPath(L"WindowPlacement");
   WINDOWPLACEMENT wp = {};
   wp.length = sizeof wp;

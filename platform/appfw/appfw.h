@@ -20,6 +20,7 @@
 #include "propsheet.h"
 #include "looks.h"
 #include "visualmanager.h"
+#include "ribbon.h"
 #include "datetime.h"
 #include "file.h"
 #include "inet.h"
