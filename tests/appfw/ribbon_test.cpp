@@ -513,6 +513,72 @@ TEST_F(RibbonFrame, QuickAccessCommandsSurviveARestartThroughTheProfile) {
   EXPECT_EQ(Ribbon().GetQuickAccessCount(), 0);
 }
 
+// The application menu runs a loop of its own: a timer inside it looks at the menu and picks
+// its first entry with the keyboard; should that not work it ends the menu, never hanging.
+struct MenuVisit {
+  int ticks = 0;
+  int items = -1;
+  UINT exitState = 0;
+  UINT openState = 0;
+};
+MenuVisit g_menuVisit;
+
+void CALLBACK PickFirstMenuEntry(HWND, UINT, UINT_PTR id, DWORD) {
+  MenuVisit& v = g_menuVisit;
+  HWND menu = ::FindWindowW(L"#32768", nullptr);
+  if (++v.ticks == 1 && menu) {
+    HMENU h = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+    v.items = ::GetMenuItemCount(h);
+    v.openState = ::GetMenuState(h, ID_FILE_OPEN, MF_BYCOMMAND);
+    v.exitState = ::GetMenuState(h, ID_APP_EXIT, MF_BYCOMMAND);
+    ::PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageW(menu, WM_KEYUP, VK_DOWN, 0xC0000001);
+    ::PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    ::PostMessageW(menu, WM_KEYUP, VK_RETURN, 0xC0000001);
+  } else if (v.ticks > 40) {
+    ::KillTimer(nullptr, id);
+    ::EndMenu();
+  }
+}
+
+TEST_F(RibbonFrame, ApplicationButtonOpensItsMenuAndSendsTheChosenCommand) {
+  g_menuVisit = MenuVisit();
+  UINT_PTR timer = ::SetTimer(nullptr, 0, 50, PickFirstMenuEntry);
+  CPoint pt = Ribbon().GetApplicationButton()->GetRect().CenterPoint();
+  ClickAt(Ribbon().m_hWnd, pt.x, pt.y);
+  ::KillTimer(nullptr, timer);
+  EXPECT_EQ(g_menuVisit.items, 5) << "four commands and a separator";
+  EXPECT_EQ(g_menuVisit.openState & MF_GRAYED, 0u);
+  EXPECT_NE(g_menuVisit.exitState & MF_GRAYED, 0u) << "Exit has no handler in this frame";
+  EXPECT_EQ(m_pFrame->m_log, std::vector<UINT>{ID_FILE_OPEN});
+}
+
+// A look of the tests' own: the ribbon and the status bar paint with whatever look is current.
+class CTestLook : public CMFCVisualManager {
+  DECLARE_DYNCREATE(CTestLook)
+
+ protected:
+  void SetupColors() override {
+    CMFCVisualManager::SetupColors();
+    m_colors.clrTabBack = RGB(10, 200, 30);
+    m_colors.clrBarFace = RGB(200, 220, 250);
+  }
+};
+IMPLEMENT_DYNCREATE(CTestLook, CMFCVisualManager)
+
+TEST_F(RibbonFrame, ALookChangeShowsAtTheNextRedraw) {
+  CRect rc;
+  Ribbon().GetClientRect(rc);
+  auto tabRow = [&] { return CWindowShot(Ribbon().m_hWnd).Pixel(rc.right - 2, 5); };
+  auto statusFace = [&] { return CWindowShot(m_pFrame->m_wndStatusBar.m_hWnd).Pixel(rc.right / 2, 10); };
+  EXPECT_NE(tabRow(), RGB(10, 200, 30));
+  CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CTestLook));
+  EXPECT_EQ(tabRow(), RGB(10, 200, 30));
+  EXPECT_EQ(statusFace(), RGB(200, 220, 250));
+  CMFCVisualManager::SetDefaultManager(nullptr);
+  EXPECT_NE(tabRow(), RGB(10, 200, 30));
+}
+
 TEST_F(RibbonFrame, PictureForAPerson) {
   Idle();
   m_pFrame->m_bTreeChosen = TRUE;
