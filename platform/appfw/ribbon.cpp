@@ -591,6 +591,7 @@ void CMFCRibbonBar::Adopt(Content& content) {
   ForEachElement([this](CMFCRibbonBaseElement* e) { e->m_pParentWnd = this; });
   m_nActiveCategory = m_categories.empty() ? -1 : 0;
   m_defaultQuick = content.quick;
+  m_bLoaded = TRUE;
   SetQuickAccessCommands(m_defaultQuick);
 }
 
@@ -700,7 +701,8 @@ void CMFCRibbonBar::SetWindows7Look(BOOL bWindows7Look, BOOL bRecalc) {
 
 BOOL CMFCRibbonBar::LoadState(LPCWSTR lpszSection) {
   CWinApp* app = AfxGetApp();
-  if (!app) return FALSE;
+  // Without a description every stored command would be dropped as unknown.
+  if (!app || !m_bLoaded) return FALSE;
   // "-" stands for nothing stored: the description's commands stay.
   CString stored = app->GetProfileString(lpszSection, L"QuickAccess", L"-");
   if (stored == L"-") return FALSE;
@@ -720,7 +722,8 @@ BOOL CMFCRibbonBar::LoadState(LPCWSTR lpszSection) {
 
 BOOL CMFCRibbonBar::SaveState(LPCWSTR lpszSection) {
   CWinApp* app = AfxGetApp();
-  if (!app) return FALSE;
+  // A ribbon that never loaded has nothing to say: what the profile holds stays.
+  if (!app || !m_bLoaded) return FALSE;
   CString value;
   for (const auto& e : m_quick) {
     CString one;

@@ -168,7 +168,8 @@ class CMFCRibbonBar : public CWnd {
   BOOL IsWindows7Look() const { return m_bWindows7Look; }
   void RecalcLayout();
 
-  // The quick-access commands in the application's profile, in the section given.
+  // The quick-access commands in the application's profile, in the section given; both do
+  // nothing (FALSE) until a description is loaded.
   BOOL LoadState(LPCWSTR lpszSection);
   BOOL SaveState(LPCWSTR lpszSection);
 
@@ -218,6 +219,7 @@ class CMFCRibbonBar : public CWnd {
   Strip m_large;
   int m_nActiveCategory = -1;
   BOOL m_bWindows7Look = FALSE;
+  BOOL m_bLoaded = FALSE;
   CString m_strLoadError;
   HWND m_hToolTip = nullptr;
   int m_nToolCount = 0;

@@ -505,6 +505,14 @@ TEST_F(RibbonFrame, QuickAccessCommandsSurviveARestartThroughTheProfile) {
   ASSERT_NE(m_pFrame, nullptr);
   EXPECT_EQ(Ribbon().GetQuickAccessCommands(), (std::vector<UINT>{ID_FILE_SAVE, ID_START_CAPTUE_BUTTON}));
 
+  // A ribbon whose description failed to load leaves the stored commands alone.
+  CMFCRibbonBar bare;
+  ASSERT_TRUE(bare.Create(&m_host));
+  EXPECT_FALSE(bare.LoadFromResource(402));
+  EXPECT_FALSE(bare.LoadState(kRibbonSection));
+  EXPECT_FALSE(bare.SaveState(kRibbonSection));
+  EXPECT_EQ(theApp.GetProfileString(kRibbonSection, L"QuickAccess"), L"57603 junk 99999 0 12 32779 32779 -5 4294967297");
+
   // An emptied bar stays empty.
   Ribbon().SetQuickAccessCommands({});
   CloseFrame();
