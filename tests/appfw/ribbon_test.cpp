@@ -525,6 +525,7 @@ TEST_F(RibbonFrame, QuickAccessCommandsSurviveARestartThroughTheProfile) {
 // its first entry with the keyboard; should that not work it ends the menu, never hanging.
 struct MenuVisit {
   int ticks = 0;
+  bool sent = false;
   int items = -1;
   UINT exitState = 0;
   UINT openState = 0;
@@ -534,7 +535,9 @@ MenuVisit g_menuVisit;
 void CALLBACK PickFirstMenuEntry(HWND, UINT, UINT_PTR id, DWORD) {
   MenuVisit& v = g_menuVisit;
   HWND menu = ::FindWindowW(L"#32768", nullptr);
-  if (++v.ticks == 1 && menu) {
+  ++v.ticks;
+  if (!v.sent && menu) {
+    v.sent = true;
     HMENU h = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
     v.items = ::GetMenuItemCount(h);
     v.openState = ::GetMenuState(h, ID_FILE_OPEN, MF_BYCOMMAND);
