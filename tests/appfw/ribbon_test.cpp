@@ -532,9 +532,18 @@ struct MenuVisit {
 };
 MenuVisit g_menuVisit;
 
+// The popup menu window of this thread (other programs on the display may show menus too).
+BOOL CALLBACK FindMenuWindow(HWND h, LPARAM lp) {
+  WCHAR cls[16] = {};
+  ::GetClassNameW(h, cls, 16);
+  if (lstrcmpW(cls, L"#32768") == 0 && ::IsWindowVisible(h)) *reinterpret_cast<HWND*>(lp) = h;
+  return TRUE;
+}
+
 void CALLBACK PickFirstMenuEntry(HWND, UINT, UINT_PTR id, DWORD) {
   MenuVisit& v = g_menuVisit;
-  HWND menu = ::FindWindowW(L"#32768", nullptr);
+  HWND menu = nullptr;
+  ::EnumThreadWindows(::GetCurrentThreadId(), FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
   ++v.ticks;
   if (!v.sent && menu) {
     v.sent = true;
