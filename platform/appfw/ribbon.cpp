@@ -33,6 +33,7 @@ constexpr int kTabHeight = 24;
 constexpr int kPanelTop = kTabTop + kTabHeight;
 constexpr int kPanelHeight = 92;
 constexpr int kBarHeight = kPanelTop + kPanelHeight;
+constexpr int kMinimizedHeight = kPanelTop + 1;  // the tab row and its lower edge
 constexpr int kCaptionHeight = 17;
 constexpr int kSmallRow = 22;
 constexpr int kRoundButton = 42;
@@ -372,7 +373,8 @@ BOOL CMFCRibbonBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
   LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW), nullptr);
   CRect client;
   pParentWnd->GetClientRect(client);
-  if (!CreateEx(0, cls, L"Ribbon", dwStyle | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, client.Width(), kBarHeight,
+  if (!CreateEx(0, cls, L"Ribbon", dwStyle | WS_CHILD | WS_CLIPSIBLINGS, 0, 0, client.Width(),
+                m_bMinimized ? kMinimizedHeight : kBarHeight,
                 pParentWnd->m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID))))
     return FALSE;
   if (auto* pFrame = DYNAMIC_DOWNCAST(CFrameWnd, pParentWnd)) pFrame->AddControlBar(this, AFX_IDW_DOCKBAR_TOP);
@@ -704,8 +706,9 @@ BOOL CMFCRibbonBar::LoadState(LPCWSTR lpszSection) {
   // Without a description every stored command would be dropped as unknown.
   if (!app || !m_bLoaded) return FALSE;
   // "-" stands for nothing stored: the description's commands stay.
+  SetMinimized(app->GetProfileInt(lpszSection, L"Minimized", 0) == 1);
   CString stored = app->GetProfileString(lpszSection, L"QuickAccess", L"-");
-  if (stored == L"-") return FALSE;
+  if (stored == L"-") return TRUE;
   std::vector<UINT> ids;
   int start = 0;
   while (start < stored.GetLength() && ids.size() < kMaxQuick) {
@@ -730,7 +733,8 @@ BOOL CMFCRibbonBar::SaveState(LPCWSTR lpszSection) {
     one.Format(value.IsEmpty() ? L"%u" : L" %u", e->m_nID);
     value += one;
   }
-  return app->WriteProfileString(lpszSection, L"QuickAccess", value);
+  return app->WriteProfileString(lpszSection, L"QuickAccess", value) &&
+         app->WriteProfileInt(lpszSection, L"Minimized", m_bMinimized ? 1 : 0);
 }
 
 // ---- layout ----
@@ -784,7 +788,7 @@ void CMFCRibbonBar::RecalcLayout() {
 
   // Panels of the active category, side by side: large buttons take the panel's height, small
   // ones stand three to a column.
-  if (CMFCRibbonCategory* c = GetActiveCategory()) {
+  if (CMFCRibbonCategory* c = m_bMinimized ? nullptr : GetActiveCategory()) {
     const int top = kPanelTop + 3;
     const int contentBottom = kBarHeight - 3 - kCaptionHeight;
     int px = 4;
@@ -981,7 +985,7 @@ void CMFCRibbonBar::Draw(HDC hdc) {
     CString name = WithoutMnemonics(c->m_strName);
     ::DrawTextW(hdc, name, name.GetLength(), &tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
-  if (CMFCRibbonCategory* c = GetActiveCategory()) {
+  if (CMFCRibbonCategory* c = m_bMinimized ? nullptr : GetActiveCategory()) {
     for (const auto& p : c->m_panels) {
       CRect rc = p->m_rect;
       CRect caption(rc.left + 1, rc.bottom - kCaptionHeight, rc.right - 1, rc.bottom - 1);
@@ -1072,7 +1076,31 @@ void CMFCRibbonBar::OnLButtonDown(UINT nFlags, CPoint point) {
   InvalidateElement(e);
 }
 
-void CMFCRibbonBar::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
+void CMFCRibbonBar::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  // A double click on a tab folds the panels away or brings them back.
+  for (const auto& c : m_categories)
+    if (c->m_rectTab.PtInRect(point)) {
+      SetActiveCategory(c.get());
+      SetMinimized(!m_bMinimized);
+      return;
+    }
+  OnLButtonDown(nFlags, point);
+}
+
+void CMFCRibbonBar::SetMinimized(BOOL bMinimized) {
+  bMinimized = bMinimized ? TRUE : FALSE;
+  if (m_bMinimized == bMinimized) return;
+  m_bMinimized = bMinimized;
+  m_pPressed = m_pHot = nullptr;
+  if (!m_hWnd) return;
+  CRect rc;
+  GetClientRect(rc);
+  SetWindowPos(nullptr, 0, 0, rc.Width(), m_bMinimized ? kMinimizedHeight : kBarHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RecalcLayout();
+  // The frame gives the room to (or takes it from) the view.
+  if (CFrameWnd* pFrame = GetParentFrame()) pFrame->RecalcLayout();
+}
 
 void CMFCRibbonBar::OnLButtonUp(UINT nFlags, CPoint point) {
   RelayToolTip(WM_LBUTTONUP, nFlags, MAKELPARAM(point.x, point.y));

@@ -166,10 +166,13 @@ class CMFCRibbonBar : public CWnd {
   // The application button as a tab-like button in the tab row (TRUE) or round at the corner.
   void SetWindows7Look(BOOL bWindows7Look, BOOL bRecalc = TRUE);
   BOOL IsWindows7Look() const { return m_bWindows7Look; }
+  // Minimised, only the tab row shows; a double click on a tab switches it.
+  void SetMinimized(BOOL bMinimized);
+  BOOL IsMinimized() const { return m_bMinimized; }
   void RecalcLayout();
 
-  // The quick-access commands in the application's profile, in the section given; both do
-  // nothing (FALSE) until a description is loaded.
+  // The quick-access commands and whether the ribbon is minimised, in the application's
+  // profile in the section given; both do nothing (FALSE) until a description is loaded.
   BOOL LoadState(LPCWSTR lpszSection);
   BOOL SaveState(LPCWSTR lpszSection);
 
@@ -220,6 +223,7 @@ class CMFCRibbonBar : public CWnd {
   int m_nActiveCategory = -1;
   BOOL m_bWindows7Look = FALSE;
   BOOL m_bLoaded = FALSE;
+  BOOL m_bMinimized = FALSE;
   CString m_strLoadError;
   HWND m_hToolTip = nullptr;
   int m_nToolCount = 0;

@@ -288,6 +288,40 @@ TEST_F(RibbonFrame, ClickingATabSwitchesTheCategory) {
   EXPECT_EQ(CWindowShot(r.m_hWnd).Pixel(rcTab.left + 3, rcTab.bottom - 2), look.clrTabActive);
 }
 
+TEST_F(RibbonFrame, DoubleClickOnATabMinimisesAndRestoresTheRibbon) {
+  CMFCRibbonBar& r = Ribbon();
+  CRect full, start = RectOf(ID_START_CAPTUE_BUTTON);
+  r.GetWindowRect(full);
+  CPoint tab = Center(r.GetCategory(3)->GetTabRect());
+  DoubleClickAt(r.m_hWnd, tab.x, tab.y);
+  EXPECT_TRUE(r.IsMinimized());
+  EXPECT_EQ(r.GetActiveCategory(), r.GetCategory(3));
+  CRect small;
+  r.GetWindowRect(small);
+  EXPECT_LT(small.Height(), full.Height() / 2);
+  EXPECT_GT(small.Height(), r.GetCategory(3)->GetTabRect().bottom - 1) << "the tab row stays";
+  EXPECT_TRUE(RectOf(ID_SHOWPROCESSTREEWINDOW_BUTTON).IsRectEmpty()) << "no panel is shown";
+  // A single click on another tab only selects it; the quick-access bar still works.
+  CPoint first = Center(r.GetCategory(0)->GetTabRect());
+  ClickAt(r.m_hWnd, first.x, first.y);
+  EXPECT_TRUE(r.IsMinimized());
+  EXPECT_TRUE(RectOf(ID_START_CAPTUE_BUTTON).IsRectEmpty());
+  m_pFrame->m_log.clear();
+  Click(ID_FILE_SAVE);
+  EXPECT_EQ(m_pFrame->m_log, std::vector<UINT>{ID_FILE_SAVE});
+
+  // Kept over a restart; a double click brings the panels back.
+  CloseFrame();
+  m_pFrame = OpenFrame();
+  ASSERT_NE(m_pFrame, nullptr);
+  EXPECT_TRUE(Ribbon().IsMinimized());
+  DoubleClickAt(Ribbon().m_hWnd, first.x, first.y);
+  EXPECT_FALSE(Ribbon().IsMinimized());
+  Ribbon().GetWindowRect(small);
+  EXPECT_EQ(small.Height(), full.Height());
+  EXPECT_EQ(RectOf(ID_START_CAPTUE_BUTTON), start);
+}
+
 TEST_F(RibbonFrame, DamagedDescriptionsFailWithoutLosingTheLoadedRibbon) {
   struct Case {
     UINT id;
