@@ -537,14 +537,14 @@ CString CWinAppEx::GetRegSectionPath(LPCWSTR szSectionAdd) {
   return s;
 }
 
-// The main window's placement is the state the framework keeps itself; a program keeps its own
-// through the custom-state hooks.
 // The ribbons of the main frame keep their quick-access commands in the workspace too.
 static void ForEachRibbon(CWnd* pFrame, const std::function<void(CMFCRibbonBar*)>& fn) {
   for (HWND h = ::GetWindow(pFrame->m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
     if (auto* pRibbon = DYNAMIC_DOWNCAST(CMFCRibbonBar, CWnd::FromHandlePermanent(h))) fn(pRibbon);
 }
 
+// The main window's placement is the state the framework keeps itself; a program keeps its own
+// through the custom-state hooks.
 BOOL CWinAppEx::LoadState(CWnd* pFrame, LPCWSTR lpszSectionName) {
   PreLoadState();
   LoadCustomState();
