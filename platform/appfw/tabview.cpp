@@ -145,6 +145,8 @@ BOOL CMFCTabCtrl::SetActiveTab(int iTab) {
   if (CWnd* w = GetTabWnd(old); w && old != iTab && w->m_hWnd) w->ShowWindow(SW_HIDE);
   if (CWnd* w = GetTabWnd(iTab); w && w->m_hWnd) {
     RecalcLayout();
+    // The page lies over the tab control's display area: above it, or the tabs paint it over.
+    ::SetWindowPos(w->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     w->ShowWindow(SW_SHOW);
   }
   if (old != iTab) {
