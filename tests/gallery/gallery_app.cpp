@@ -1,0 +1,383 @@
+// The application object, the document and the main frame of the gallery.
+#include "gallery.h"
+#include "gallery_dialogs.h"
+#include "gallery_probe.h"
+
+using gallery::Log;
+
+namespace {
+constexpr LPCWSTR kCompany = L"Tarvik";
+constexpr LPCWSTR kSettings = L"Settings";
+constexpr LPCWSTR kInterval = L"Interval";
+constexpr LPCWSTR kLabel = L"Label";
+constexpr int kRecentFiles = 4;
+constexpr DWORD kMaxDocumentBytes = 64 * 1024;
+}  // namespace
+
+CGalleryApp theApp;
+
+// ---- application ----
+
+BEGIN_MESSAGE_MAP(CGalleryApp, CWinAppEx)
+  ON_COMMAND(ID_FILE_NEW, &CWinApp::OnFileNew)
+  ON_COMMAND(ID_FILE_OPEN, &CWinApp::OnFileOpen)
+  ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &CGalleryApp::OnOpenRecent)
+  ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, &CWinApp::OnUpdateRecentFileMenu)
+  ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
+  ON_COMMAND_EX(ID_ROUTE_ALL, &CGalleryApp::OnRouteAll)
+  ON_COMMAND_RANGE(ID_ROUTE_VIEW, ID_ROUTE_APP, &CGalleryApp::OnRouteCommand)
+END_MESSAGE_MAP()
+
+CGalleryApp::CGalleryApp() = default;
+
+BOOL CGalleryApp::InitInstance() {
+  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&icc);
+  CWinAppEx::InitInstance();
+  gallery::InstallSeam();
+
+  SetRegistryKey(kCompany);
+  LoadStdProfileSettings(kRecentFiles);
+  Log(L"start profile %d %s", GetProfileInt(kSettings, kInterval, 5), GetProfileString(kSettings, kLabel, L"").GetString());
+  for (int i = 0; m_pRecentFileList && i < m_pRecentFileList->GetSize(); ++i)
+    if (!(*m_pRecentFileList)[i].IsEmpty()) Log(L"start mru %d %s", i + 1, (*m_pRecentFileList)[i].GetString());
+
+  AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CGalleryDoc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CGalleryTabView)));
+  CCommandLineInfo cmdInfo;
+  ParseCommandLine(cmdInfo);
+  if (!ProcessShellCommand(cmdInfo)) {
+    Log(L"start failed");
+    return FALSE;
+  }
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  m_pMainWnd->UpdateWindow();
+  Log(L"ready %p", m_pMainWnd->m_hWnd);
+  return TRUE;
+}
+
+int CGalleryApp::ExitInstance() {
+  SaveStdProfileSettings();
+  int code = CWinAppEx::ExitInstance();
+  Log(L"exit %d", code);
+  return code;
+}
+
+BOOL CGalleryApp::OnRouteAll(UINT nID) {
+  Log(L"route app %u", nID);
+  return FALSE;
+}
+
+void CGalleryApp::OnRouteCommand(UINT nID) { Log(L"route app %u", nID); }
+
+void CGalleryApp::OnOpenRecent(UINT nID) {
+  if (!OnOpenRecentFile(nID)) Log(L"mru none %u", nID - ID_FILE_MRU_FILE1 + 1);
+}
+
+// ---- document ----
+
+IMPLEMENT_DYNCREATE(CGalleryDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CGalleryDoc, CDocument)
+  ON_COMMAND_EX(ID_ROUTE_ALL, &CGalleryDoc::OnRouteAll)
+  ON_COMMAND_RANGE(ID_ROUTE_VIEW, ID_ROUTE_DOC, &CGalleryDoc::OnRouteCommand)
+  ON_COMMAND(ID_EDIT_TOUCH, &CGalleryDoc::OnEditTouch)
+END_MESSAGE_MAP()
+
+BOOL CGalleryDoc::OnNewDocument() {
+  if (!CDocument::OnNewDocument()) return FALSE;
+  m_strText.Empty();
+  Log(L"doc new");
+  return TRUE;
+}
+
+BOOL CGalleryDoc::OnOpenDocument(LPCWSTR lpszPathName) {
+  HANDLE h = ::CreateFileW(lpszPathName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    CString text;
+    text.Format(L"Cannot open %s.", lpszPathName);
+    AfxMessageBox(text, MB_ICONERROR);
+    return FALSE;
+  }
+  std::string bytes(kMaxDocumentBytes, '\0');
+  DWORD read = 0;
+  BOOL ok = ::ReadFile(h, bytes.data(), kMaxDocumentBytes, &read, nullptr);
+  ::CloseHandle(h);
+  if (!ok) {
+    AfxMessageBox(L"The file could not be read.", MB_ICONERROR);
+    return FALSE;
+  }
+  if (!CDocument::OnOpenDocument(lpszPathName)) return FALSE;
+  bytes.resize(read);
+  bytes = bytes.substr(0, bytes.find_first_of("\r\n"));
+  int n = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  m_strText.Empty();
+  if (n > 0) {
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), m_strText.GetBuffer(n), n);
+    m_strText.ReleaseBuffer(n);
+  }
+  Log(L"doc open %s", lpszPathName);
+  UpdateAllViews(nullptr);
+  return TRUE;
+}
+
+BOOL CGalleryDoc::OnSaveDocument(LPCWSTR lpszPathName) {
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, m_strText, m_strText.GetLength(), nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, m_strText, m_strText.GetLength(), bytes.data(), n, nullptr, nullptr);
+  bytes += "\r\n";
+  HANDLE h = ::CreateFileW(lpszPathName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  BOOL ok = h != INVALID_HANDLE_VALUE && ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size();
+  if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  if (!ok) {
+    AfxMessageBox(L"The file could not be written.", MB_ICONERROR);
+    return FALSE;
+  }
+  Log(L"doc save %s", lpszPathName);
+  return CDocument::OnSaveDocument(lpszPathName);
+}
+
+BOOL CGalleryDoc::OnRouteAll(UINT nID) {
+  Log(L"route doc %u", nID);
+  return FALSE;
+}
+
+void CGalleryDoc::OnRouteCommand(UINT nID) { Log(L"route doc %u", nID); }
+
+void CGalleryDoc::OnEditTouch() {
+  SetModifiedFlag(TRUE);
+  Log(L"doc modified");
+}
+
+// ---- main frame ----
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWndEx)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
+  ON_WM_CREATE()
+  ON_WM_DESTROY()
+  ON_WM_COPYDATA()
+  ON_MESSAGE(GALLERY_SYNC_MESSAGE, &CMainFrame::OnSync)
+  ON_COMMAND_EX(ID_ROUTE_ALL, &CMainFrame::OnRouteAll)
+  ON_COMMAND_RANGE(ID_ROUTE_VIEW, ID_ROUTE_FRAME, &CMainFrame::OnRouteCommand)
+  ON_COMMAND(ID_LOCKED_COMMAND, &CMainFrame::OnLockedCommand)
+  ON_UPDATE_COMMAND_UI(ID_LOCKED_COMMAND, &CMainFrame::OnUpdateLockedCommand)
+  ON_COMMAND(ID_TOGGLE_LOCK, &CMainFrame::OnToggleLock)
+  ON_UPDATE_COMMAND_UI(ID_TOGGLE_LOCK, &CMainFrame::OnUpdateToggleLock)
+  ON_COMMAND(ID_SETTINGS, &CMainFrame::OnSettings)
+  ON_COMMAND(ID_WIZARD, &CMainFrame::OnWizard)
+  ON_COMMAND_RANGE(ID_SHOW_PAGE_FIRST, ID_SHOW_PAGE_LAST, &CMainFrame::OnShowPage)
+END_MESSAGE_MAP()
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  if (!CFrameWndEx::PreCreateWindow(cs)) return FALSE;
+  // A size that shows every page's parts; a placement kept from the last run replaces it.
+  cs.x = 20;
+  cs.y = 20;
+  cs.cx = 1000;
+  cs.cy = 720;
+  return TRUE;
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CFrameWndEx::OnCreate(lpcs) == -1) return -1;
+  static const UINT kIndicators[] = {AFX_IDS_IDLEMESSAGE, IDS_PAGE_INDICATOR};
+  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 2)) return -1;
+  m_wndStatusBar.SetFont(&GetGlobalData()->fontRegular);
+  AddControlBar(&m_wndStatusBar, AFX_IDW_DOCKBAR_BOTTOM);
+  m_pStatusBar = &m_wndStatusBar;
+  return 0;
+}
+
+void CMainFrame::OnDestroy() {
+  Log(L"frame destroy");
+  CFrameWndEx::OnDestroy();
+}
+
+CGalleryTabView* CMainFrame::GetTabView() const { return DYNAMIC_DOWNCAST(CGalleryTabView, GetActiveView()); }
+
+BOOL CMainFrame::OnRouteAll(UINT nID) {
+  Log(L"route frame %u", nID);
+  return FALSE;
+}
+
+void CMainFrame::OnRouteCommand(UINT nID) { Log(L"route frame %u", nID); }
+
+void CMainFrame::OnLockedCommand() { Log(L"route frame %u", static_cast<UINT>(ID_LOCKED_COMMAND)); }
+
+void CMainFrame::OnUpdateLockedCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_bLocked); }
+
+void CMainFrame::OnToggleLock() {
+  m_bLocked = !m_bLocked;
+  Log(L"lock %d", m_bLocked);
+  if (CGalleryTabView* pTabs = GetTabView())
+    if (CGalleryPage* pPage = pTabs->GetPage(0)) pPage->Invalidate();
+}
+
+void CMainFrame::OnUpdateToggleLock(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bLocked ? 1 : 0); }
+
+void CMainFrame::OnSettings() {
+  CWinApp* app = AfxGetApp();
+  CSettingsDlg dlg(this);
+  dlg.m_nInterval = static_cast<int>(app->GetProfileInt(kSettings, kInterval, dlg.m_nInterval));
+  dlg.m_strLabel = app->GetProfileString(kSettings, kLabel, L"");
+  if (dlg.DoModal() != IDOK) {
+    Log(L"settings cancel");
+    return;
+  }
+  app->WriteProfileInt(kSettings, kInterval, dlg.m_nInterval);
+  app->WriteProfileString(kSettings, kLabel, dlg.m_strLabel);
+  Log(L"settings ok %d %s", dlg.m_nInterval, dlg.m_strLabel.GetString());
+}
+
+void CMainFrame::OnWizard() {
+  CWizardPage welcome(IDD_WIZARD_WELCOME, 0, PSWIZB_NEXT);
+  CWizardNamePage name;
+  CWizardPage done(IDD_WIZARD_DONE, 2, PSWIZB_BACK | PSWIZB_FINISH);
+  CPropertySheet sheet(IDS_WIZARD_TITLE, this);
+  sheet.AddPage(&welcome);
+  sheet.AddPage(&name);
+  sheet.AddPage(&done);
+  sheet.SetWizardMode();
+  INT_PTR result = sheet.DoModal();
+  Log(L"wizard done %s %s", result == IDOK ? L"finish" : L"cancel", name.m_strName.GetString());
+}
+
+void CMainFrame::OnShowPage(UINT nID) {
+  if (CGalleryTabView* pTabs = GetTabView()) pTabs->SetActiveView(static_cast<int>(nID - ID_SHOW_PAGE_FIRST));
+}
+
+// ---- questions of the log's reader ----
+
+BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct) {
+  if (!gallery::IsProbed() || !pCopyDataStruct || pCopyDataStruct->dwData != GALLERY_COPYDATA_TAG ||
+      !pCopyDataStruct->lpData || pCopyDataStruct->cbData % sizeof(wchar_t) != 0)
+    return FALSE;
+  std::wstring question(static_cast<const wchar_t*>(pCopyDataStruct->lpData), pCopyDataStruct->cbData / sizeof(wchar_t));
+  while (!question.empty() && question.back() == L'\0') question.pop_back();
+  BOOL understood = AnswerQuestion(question);
+  if (!understood) Log(L"unknown %s", question.c_str());
+  return understood;
+}
+
+BOOL CMainFrame::AnswerQuestion(const std::wstring& question) {
+  if (gallery::AnswerSeamQuestion(question)) return TRUE;
+  if (question.rfind(L"shot ", 0) == 0 && question.size() > 5) {
+    SIZE size = {0, 0};
+    bool saved = gallery::SaveWindowPng(m_hWnd, question.substr(5), &size);
+    Log(L"shot %s %d %d", saved ? L"ok" : L"failed", size.cx, size.cy);
+    return TRUE;
+  }
+  if (question.rfind(L"where ", 0) == 0) {
+    AnswerWhere(question.substr(6));
+    return TRUE;
+  }
+  if (question == L"state") {
+    AnswerState();
+    return TRUE;
+  }
+  if (question.rfind(L"menu ", 0) == 0) {
+    AnswerMenu(_wtoi(question.c_str() + 5));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+namespace {
+// "where <name> <window> <left> <top> <right> <bottom>", the rectangle in the window's client
+// coordinates, for the test to click into.
+void LogWhere(const std::wstring& name, HWND hWnd, const RECT& rc) {
+  Log(L"where %s %p %d %d %d %d", name.c_str(), hWnd, rc.left, rc.top, rc.right, rc.bottom);
+}
+void LogWhereClient(const std::wstring& name, CWnd* pWnd) {
+  CRect rc;
+  pWnd->GetClientRect(rc);
+  LogWhere(name, pWnd->m_hWnd, rc);
+}
+}  // namespace
+
+void CMainFrame::AnswerWhere(const std::wstring& name) {
+  CGalleryTabView* pTabs = GetTabView();
+  auto* pSplit = pTabs ? DYNAMIC_DOWNCAST(CSplitterPage, pTabs->GetPage(1)) : nullptr;
+  auto* pControls = pTabs ? DYNAMIC_DOWNCAST(CControlsPage, pTabs->GetPage(2)) : nullptr;
+  int index = name.size() > 3 ? _wtoi(name.c_str() + 3) : -1;
+  if (pTabs && name.rfind(L"tab", 0) == 0 && index >= 0 && index < pTabs->GetTabControl().GetItemCount()) {
+    CRect rc;
+    pTabs->GetTabControl().GetItemRect(index, rc);
+    LogWhere(name, pTabs->GetTabControl().m_hWnd, rc);
+  } else if (pTabs && name.rfind(L"page", 0) == 0 && name.size() > 4 && pTabs->GetPage(_wtoi(name.c_str() + 4))) {
+    LogWhereClient(name, pTabs->GetPage(_wtoi(name.c_str() + 4)));
+  } else if (pSplit && (name == L"splitleft" || name == L"splitright" || name == L"splitbar")) {
+    CWnd* pLeft = pSplit->m_wndSplitter.GetPane(0, 0);
+    CWnd* pRight = pSplit->m_wndSplitter.GetPane(0, 1);
+    CRect left, right;
+    pLeft->GetWindowRect(left);
+    pRight->GetWindowRect(right);
+    pSplit->m_wndSplitter.ScreenToClient(left);
+    pSplit->m_wndSplitter.ScreenToClient(right);
+    if (name == L"splitleft") LogWhere(name, pLeft->m_hWnd, left);
+    else if (name == L"splitright") LogWhere(name, pRight->m_hWnd, right);
+    else LogWhere(name, pSplit->m_wndSplitter.m_hWnd, CRect(left.right, left.top, right.left, left.bottom));
+  } else if (pControls && name.rfind(L"check", 0) == 0 && name.size() > 5) {
+    CRect rc;
+    if (pControls->m_wndChecks.GetItemRect(_wtoi(name.c_str() + 5), rc) == LB_ERR) rc.SetRectEmpty();
+    LogWhere(name, pControls->m_wndChecks.m_hWnd, rc);
+  } else if (pControls && name.rfind(L"task", 0) == 0 && name.size() > 4) {
+    // "task<group>.<task>"
+    int group = _wtoi(name.c_str() + 4);
+    size_t dot = name.find(L'.');
+    int task = dot == std::wstring::npos ? 0 : _wtoi(name.c_str() + dot + 1);
+    CRect rc;
+    if (!pControls->m_wndTasks.GetTaskRect(group, task, rc)) rc.SetRectEmpty();
+    LogWhere(name, pControls->m_wndTasks.m_hWnd, rc);
+  } else {
+    Log(L"where %s none", name.c_str());
+  }
+}
+
+LRESULT CMainFrame::OnSync(WPARAM wParam, LPARAM) {
+  Log(L"sync %u", static_cast<UINT>(wParam));
+  return 0;
+}
+
+// The items of a popup of the menu bar as they show when it opens: "menu <popup> <position>
+// <id> <enabled> <checked> <text>", then "menu end".
+void CMainFrame::AnswerMenu(int nPopup) {
+  HMENU hPopup = ::GetSubMenu(::GetMenu(m_hWnd), nPopup);
+  if (hPopup) {
+    SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hPopup), MAKELPARAM(nPopup, FALSE));
+    for (int i = 0; i < ::GetMenuItemCount(hPopup); ++i) {
+      WCHAR text[256] = {};
+      ::GetMenuStringW(hPopup, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+      UINT state = ::GetMenuState(hPopup, static_cast<UINT>(i), MF_BYPOSITION);
+      Log(L"menu %d %d %u %d %d %s", nPopup, i, ::GetMenuItemID(hPopup, i), (state & (MF_GRAYED | MF_DISABLED)) ? 0 : 1,
+          (state & MF_CHECKED) ? 1 : 0, text);
+    }
+  }
+  Log(L"menu end");
+}
+
+void CMainFrame::AnswerState() {
+  CWinApp* app = AfxGetApp();
+  CGalleryTabView* pTabs = GetTabView();
+  CString title;
+  GetWindowText(title);
+  Log(L"state title %s", title.GetString());
+  Log(L"state page %d", pTabs ? pTabs->GetTabControl().GetActiveTab() : -1);
+  CDocument* pDoc = GetActiveDocument();
+  Log(L"state doc %d %s", pDoc && pDoc->IsModified() ? 1 : 0, pDoc ? pDoc->GetPathName().GetString() : L"");
+  Log(L"state locked %d", m_bLocked);
+  Log(L"state profile %d %s", app->GetProfileInt(kSettings, kInterval, 5), app->GetProfileString(kSettings, kLabel, L"").GetString());
+  for (int i = 0; app->m_pRecentFileList && i < app->m_pRecentFileList->GetSize(); ++i)
+    if (!(*app->m_pRecentFileList)[i].IsEmpty()) Log(L"state mru %d %s", i + 1, (*app->m_pRecentFileList)[i].GetString());
+  Log(L"state status %s|%s", m_wndStatusBar.GetPaneText(0).GetString(), m_wndStatusBar.GetPaneText(1).GetString());
+  if (auto* pControls = pTabs ? DYNAMIC_DOWNCAST(CControlsPage, pTabs->GetPage(2)) : nullptr) {
+    Log(L"state controls rows %d tree %u checks %d properties %d groups %d", pControls->m_wndList.GetItemCount(),
+        pControls->m_wndTree.GetCount(), pControls->m_wndChecks.GetCount(), pControls->m_wndGrid.GetPropertyCount(),
+        pControls->m_wndTasks.GetGroupCount());
+    Log(L"state checks %s", pControls->CheckStates().c_str());
+  }
+  Log(L"state end");
+}

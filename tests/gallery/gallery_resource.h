@@ -1,0 +1,55 @@
+// Resource and command ids of the gallery program. The tests share this header: they send the
+// same commands and look for the same dialog controls.
+#pragma once
+
+#define IDR_MAINFRAME 128
+
+#define IDD_SETTINGS 200
+#define IDD_WIZARD_WELCOME 210
+#define IDD_WIZARD_NAME 211
+#define IDD_WIZARD_DONE 212
+#define IDC_INTERVAL 1001
+#define IDC_LABEL 1002
+#define IDC_WIZARD_NAME 1010
+
+#define IDS_WIZARD_TITLE 300
+#define IDS_PAGE_INDICATOR 301
+
+// Commands. Each route command is handled by the targets named after it, so the first of them
+// on the route is the one that logs.
+#define ID_ROUTE_ALL 32800     // every target, each passing it on
+#define ID_ROUTE_VIEW 32801    // page view, document, frame, application
+#define ID_ROUTE_DOC 32802     // document, frame, application
+#define ID_ROUTE_FRAME 32803   // frame, application
+#define ID_ROUTE_APP 32804     // application
+#define ID_LOCKED_COMMAND 32805  // frame; its update handler disables it while locked
+#define ID_TOGGLE_LOCK 32806
+#define ID_SETTINGS 32807
+#define ID_WIZARD 32808
+#define ID_EDIT_TOUCH 32809    // marks the document modified
+#define ID_SHOW_PAGE_FIRST 32810
+#define ID_SHOW_PAGE_LAST 32812
+
+// Child ids of the controls page.
+#define IDC_VIRTUAL_LIST 2001
+#define IDC_CHECK_LIST 2002
+#define IDC_PROPERTY_GRID 2003
+#define IDC_TASKS_PANE 2004
+#define IDC_TREE 2005
+
+// WM_COPYDATA questions to the gallery carry this tag in dwData and UTF-16 text.
+#define GALLERY_COPYDATA_TAG 0x47414C59
+// Posted to the main frame with a number in wParam, logged as "sync <number>": everything
+// posted before it has been handled once the line is there.
+#define GALLERY_SYNC_MESSAGE (WM_APP + 0x47)
+
+#define IDS_IDLE_MESSAGE 0xE001  // the framework's idle text (AFX_IDS_IDLEMESSAGE)
+
+// The framework's standard command ids, for the resource compiler and the tests, which do not
+// include its headers (same values).
+#ifndef ID_FILE_NEW
+#define ID_FILE_NEW 0xE100
+#define ID_FILE_OPEN 0xE101
+#define ID_FILE_MRU_FILE1 0xE110
+#define ID_APP_EXIT 0xE141
+#endif
