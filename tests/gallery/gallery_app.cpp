@@ -10,6 +10,7 @@ constexpr LPCWSTR kCompany = L"Tarvik";
 constexpr LPCWSTR kSettings = L"Settings";
 constexpr LPCWSTR kInterval = L"Interval";
 constexpr LPCWSTR kLabel = L"Label";
+constexpr int kDefaultInterval = 5;
 constexpr int kRecentFiles = 4;
 constexpr DWORD kMaxDocumentBytes = 64 * 1024;
 }  // namespace
@@ -38,7 +39,8 @@ BOOL CGalleryApp::InitInstance() {
 
   SetRegistryKey(kCompany);
   LoadStdProfileSettings(kRecentFiles);
-  Log(L"start profile %d %s", GetProfileInt(kSettings, kInterval, 5), GetProfileString(kSettings, kLabel, L"").GetString());
+  Log(L"start profile %d %s", GetProfileInt(kSettings, kInterval, kDefaultInterval),
+      GetProfileString(kSettings, kLabel, L"").GetString());
   for (int i = 0; m_pRecentFileList && i < m_pRecentFileList->GetSize(); ++i)
     if (!(*m_pRecentFileList)[i].IsEmpty()) Log(L"start mru %d %s", i + 1, (*m_pRecentFileList)[i].GetString());
 
@@ -221,7 +223,7 @@ void CMainFrame::OnUpdateToggleLock(CCmdUI* pCmdUI) { pCmdUI->SetCheck(m_bLocked
 void CMainFrame::OnSettings() {
   CWinApp* app = AfxGetApp();
   CSettingsDlg dlg(this);
-  dlg.m_nInterval = static_cast<int>(app->GetProfileInt(kSettings, kInterval, dlg.m_nInterval));
+  dlg.m_nInterval = static_cast<int>(app->GetProfileInt(kSettings, kInterval, kDefaultInterval));
   dlg.m_strLabel = app->GetProfileString(kSettings, kLabel, L"");
   if (dlg.DoModal() != IDOK) {
     Log(L"settings cancel");
@@ -369,7 +371,8 @@ void CMainFrame::AnswerState() {
   CDocument* pDoc = GetActiveDocument();
   Log(L"state doc %d %s", pDoc && pDoc->IsModified() ? 1 : 0, pDoc ? pDoc->GetPathName().GetString() : L"");
   Log(L"state locked %d", m_bLocked);
-  Log(L"state profile %d %s", app->GetProfileInt(kSettings, kInterval, 5), app->GetProfileString(kSettings, kLabel, L"").GetString());
+  Log(L"state profile %d %s", app->GetProfileInt(kSettings, kInterval, kDefaultInterval),
+      app->GetProfileString(kSettings, kLabel, L"").GetString());
   for (int i = 0; app->m_pRecentFileList && i < app->m_pRecentFileList->GetSize(); ++i)
     if (!(*app->m_pRecentFileList)[i].IsEmpty()) Log(L"state mru %d %s", i + 1, (*app->m_pRecentFileList)[i].GetString());
   Log(L"state status %s|%s", m_wndStatusBar.GetPaneText(0).GetString(), m_wndStatusBar.GetPaneText(1).GetString());

@@ -10,7 +10,7 @@ class CSettingsDlg : public CDialogEx {
   static constexpr int kMaxInterval = 60;
   static constexpr int kMaxLabel = 16;
   explicit CSettingsDlg(CWnd* pParent) : CDialogEx(IDD_SETTINGS, pParent) {}
-  int m_nInterval = 5;
+  int m_nInterval = kMinInterval;
   CString m_strLabel;
 
  protected:

@@ -66,7 +66,8 @@ void CPaneView::OnDraw(CDC* pDC) {
   bool left = GetDlgCtrlID() == AFX_IDW_PANE_FIRST;
   CRect rc;
   GetClientRect(rc);
-  DrawLines(pDC, this, {CString(left ? L"Left pane" : L"Right pane"), CrtFormatStringW(L"%d x %d", rc.Width(), rc.Height()).c_str()});
+  DrawLines(pDC, this,
+            {CString(left ? L"Left pane" : L"Right pane"), CrtFormatStringW(L"%d x %d", rc.Width(), rc.Height()).c_str()});
 }
 
 IMPLEMENT_DYNCREATE(CSplitterPage, CGalleryPage)
