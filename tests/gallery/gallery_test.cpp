@@ -334,6 +334,30 @@ TEST_F(GalleryTest, ProfileAndRecentFilesSurviveARestart) {
   EXPECT_NE(std::find(state.begin(), state.end(), "mru 2 " + ToUtf8(b)), state.end());
 }
 
+TEST_F(GalleryTest, RecentFileThatIsGoneIsDroppedWithAMessage) {
+  const std::wstring a = WorkDir() + L"\\gone.gly", b = WorkDir() + L"\\kept.gly";
+  for (const std::wstring& path : {a, b}) {
+    ASSERT_TRUE(WriteFileText(path, "text\r\n"));
+    size_t mark = app->Mark();
+    ASSERT_TRUE(app->Ask(L"file " + path));
+    app->Command(ID_FILE_OPEN);
+    ASSERT_TRUE(app->WaitFor("doc open " + ToUtf8(path), nullptr, mark));
+  }
+  ASSERT_TRUE(::DeleteFileW(a.c_str()));
+  size_t mark = app->Mark();
+  ASSERT_TRUE(app->Ask(L"answer 1"));
+  app->Command(ID_FILE_MRU_FILE1 + 1);
+  ASSERT_TRUE(app->Sync());
+  EXPECT_EQ(app->Since(mark, "msgbox "), Lines{"msgbox 0x10 1 Cannot open " + ToUtf8(a) + "."});
+  EXPECT_EQ(app->Since(mark, "doc "), Lines{});
+  Lines state = app->State();
+  Lines recent;
+  for (const std::string& line : state)
+    if (line.rfind("mru ", 0) == 0) recent.push_back(line);
+  EXPECT_EQ(recent, Lines{"mru 1 " + ToUtf8(b)}) << "the file that is gone left the list";
+  EXPECT_NE(std::find(state.begin(), state.end(), "doc 0 " + ToUtf8(b)), state.end()) << "the open document stays";
+}
+
 TEST_F(GalleryTest, WizardIsWalkedNextThenFinish) {
   size_t mark = app->Mark();
   HWND sheet = OpenModal(ID_WIZARD, "sheet");
