@@ -65,8 +65,12 @@ HRESULT CFileMonitorObject::FinalConstruct() {
                            Kordo_PIS_EDIT, Kordo_PET_ENTRY, &m_nLogBufferSize);
   }
   if (!m_buffer.SetSize(4096)) return kCreationFailed;
-  m_pEventBuffer = static_cast<uint8_t*>(malloc(kFetchBufferBytes));
+  m_pEventBuffer = static_cast<uint8_t*>(malloc(kFetchAhead * kFetchBufferBytes));
   if (!m_pEventBuffer) return kCreationFailed;
+  m_hFreeSlots = CreateSemaphoreW(nullptr, LONG(kFetchAhead), LONG(kFetchAhead), nullptr);
+  m_hFullSlots = CreateSemaphoreW(nullptr, 0, LONG(kFetchAhead), nullptr);
+  m_hQuit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!m_hFreeSlots || !m_hFullSlots || !m_hQuit) return kCreationFailed;
   return S_OK;
 }
 
@@ -81,9 +85,14 @@ void CFileMonitorObject::FinalRelease() {
     m_controller.UnloadFilter();
     m_bFilterLoaded = false;
   }
+  m_fetcher.Close();
   m_worker.Close();
   free(m_pEventBuffer);
   m_pEventBuffer = nullptr;
+  for (HANDLE* h : {&m_hFreeSlots, &m_hFullSlots, &m_hQuit}) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
 }
 
 HRESULT CFileMonitorObject::SendCommand(uint32_t nCommand, uint32_t nArg1, uint32_t nArg2, void* pReply,
@@ -103,9 +112,22 @@ STDMETHODIMP CFileMonitorObject::Clear() {
   return S_OK;
 }
 
-void CFileMonitorObject::StartWorker() { m_worker.Start(&CFileMonitorObject::WorkerEntry, this); }
+void CFileMonitorObject::StartWorker() {
+  // Batches left by a worker that could not run are not carried into this capture.
+  while (WaitForSingleObject(m_hFullSlots, 0) == WAIT_OBJECT_0) ReleaseSemaphore(m_hFreeSlots, 1, nullptr);
+  m_nFetchSlot = m_nWorkSlot = 0;
+  ResetEvent(m_hQuit);
+  m_fetcher.Start(&CFileMonitorObject::FetcherEntry, this);
+  m_worker.Start(&CFileMonitorObject::WorkerEntry, this);
+}
 
-void CFileMonitorObject::WaitForWorker() { m_worker.Join(); }
+// State has just left 2.
+void CFileMonitorObject::WaitForWorker() {
+  SetEvent(m_hQuit);
+  // The worker waits for the fetcher's end, so the fetcher's handle stays open until then.
+  m_worker.Join();
+  m_fetcher.Join();
+}
 
 STDMETHODIMP CFileMonitorObject::Run() {
   if (m_nState != 1 || !m_hPort) {
@@ -148,28 +170,51 @@ DWORD WINAPI CFileMonitorObject::WorkerEntry(LPVOID pParam) {
   return 0;
 }
 
+DWORD WINAPI CFileMonitorObject::FetcherEntry(LPVOID pParam) {
+  static_cast<CFileMonitorObject*>(pParam)->FetcherLoop();
+  return 0;
+}
+
+// Fetches while State is 2. While the driver hands over batches its queue is taken at once;
+// only an empty or failed fetch waits before asking again.
+void CFileMonitorObject::FetcherLoop() {
+  HANDLE slotOrQuit[2] = {m_hFreeSlots, m_hQuit};
+  while (m_nState == 2) {
+    if (WaitForMultipleObjects(2, slotOrQuit, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+    size_t slot = m_nFetchSlot;
+    DWORD returned = 0;
+    HRESULT hr = SendCommand(kFileCmdFetch, 0, 0, m_pEventBuffer + slot * kFetchBufferBytes, kFetchBufferBytes,
+                             &returned);
+    if (hr == S_OK && returned >= kFileMinBatchBytes) {
+      m_fetched[slot] = returned < kFetchBufferBytes ? returned : DWORD(kFetchBufferBytes);
+      m_nFetchSlot = (slot + 1) % kFetchAhead;
+      ReleaseSemaphore(m_hFullSlots, 1, nullptr);
+    } else {
+      ReleaseSemaphore(m_hFreeSlots, 1, nullptr);
+      WaitForSingleObject(m_hQuit, kPollPauseMs);
+    }
+  }
+}
+
+// Handles the fetched batches in order until the fetcher has ended and none is left. A pause
+// handles every batch already taken from the driver; after a stop the rest are dropped.
 void CFileMonitorObject::WorkerLoop() {
   CComPtr<CComObject<CFileActivityRecord>> record;
   record.Attach(CFileActivityRecord::CreateInstance());
-  if (!record) return;
+  HANDLE batchOrEnd[2] = {m_hFullSlots, m_fetcher.Handle()};
+  if (!record || !batchOrEnd[1]) return;
   for (;;) {
-    DWORD returned = 0;
-    HRESULT hr = SendCommand(kFileCmdFetch, 0, 0, m_pEventBuffer, kFetchBufferBytes, &returned);
-    bool batch = hr == S_OK && returned >= kFileMinBatchBytes;
-    if (batch) {
-      size_t bytes = returned < kFetchBufferBytes ? returned : kFetchBufferBytes;
-      WalkFileBatch(m_pEventBuffer, bytes, [&](const uint8_t* p, size_t avail) {
+    if (WaitForMultipleObjects(2, batchOrEnd, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+    size_t slot = m_nWorkSlot;
+    m_nWorkSlot = (slot + 1) % kFetchAhead;
+    if (m_nState != 1) {
+      WalkFileBatch(m_pEventBuffer + slot * kFetchBufferBytes, m_fetched[slot], [&](const uint8_t* p, size_t avail) {
         m_decoder.Decode(p, avail, record);
         HandleRecord(record);
         return m_nState != 1;  // a pause does not cut a batch short
       });
     }
-    if (m_nState != 2) return;
-    // While the driver hands over batches its queue is taken at once; only an empty or failed
-    // fetch waits before asking again.
-    if (batch) continue;
-    Sleep(kPollPauseMs);
-    if (m_nState != 2) return;
+    ReleaseSemaphore(m_hFreeSlots, 1, nullptr);
   }
 }
 

@@ -1,5 +1,6 @@
-// The file-system monitor module: a COM object that the engine hosts. Its worker thread
-// fetches the minifilter's records, decodes, counts, checks, announces and logs them.
+// The file-system monitor module: a COM object that the engine hosts. Its fetcher thread takes
+// the minifilter's records in batches; its worker thread decodes, counts, checks, announces
+// and logs them.
 #pragma once
 
 #include <windows.h>
@@ -81,6 +82,9 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
 
 
   static constexpr DWORD kPollPauseMs = 100;
+  // Fetched batches waiting for the worker. A device round trip costs about as much as
+  // handling a whole batch, so the next fetch runs while the worker handles the last one.
+  static constexpr size_t kFetchAhead = 4;
 
  private:
   bool ConnectDriver();
@@ -89,7 +93,9 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   void StartWorker();
   void WaitForWorker();
   static DWORD WINAPI WorkerEntry(LPVOID pParam);
+  static DWORD WINAPI FetcherEntry(LPVOID pParam);
   void WorkerLoop();
+  void FetcherLoop();
   void HandleRecord(CFileActivityRecord* pRecord);
 
   int32_t m_nLogBufferSize = 4096;  // KB
@@ -99,7 +105,17 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   bool m_bFilterLoaded = false;
   CNtDriverController m_controller;
   CByteBuffer m_buffer{1024};
-  uint8_t* m_pEventBuffer = nullptr;  // kFetchBufferBytes
+  // kFetchAhead event buffers of kFetchBufferBytes each, used in turn. Threads: the fetcher
+  // fills a slot it took from m_hFreeSlots and hands it over through m_hFullSlots; the worker
+  // reads it and gives it back. The semaphores order every access; no lock.
+  uint8_t* m_pEventBuffer = nullptr;
+  DWORD m_fetched[kFetchAhead] = {};  // bytes of each handed-over slot
+  size_t m_nFetchSlot = 0;            // the fetcher's next slot
+  size_t m_nWorkSlot = 0;             // the worker's next slot
+  HANDLE m_hFreeSlots = nullptr;
+  HANDLE m_hFullSlots = nullptr;
+  HANDLE m_hQuit = nullptr;  // manual reset: set when State leaves 2, wakes both threads
+  CModuleWorker m_fetcher;
   CModuleWorker m_worker;
   // Threads: the counters, sample and decoder are set up on the host's thread before a
   // capture and used by the worker while it runs; no lock.
