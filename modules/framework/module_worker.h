@@ -18,8 +18,6 @@ class CModuleWorker {
     m_hThread = CreateThread(nullptr, 0, pEntry, pParam, 0, nullptr);
   }
   bool IsStarted() const { return m_hThread != nullptr; }
-  // Signalled once the thread has ended; null when none was started.
-  HANDLE Handle() const { return m_hThread; }
 
   // Waits for the thread's end, terminating it after kWaitMs, and forgets it.
   void Join() {

@@ -31,12 +31,14 @@ const HRESULT kCreationFailed = HRESULT(-1);
 
 CFileMonitorObject::CFileMonitorObject()
     : m_cpFileEvent(this, DIID__IQznFileEvent), m_cpPropertyNotify(this, IID_IPropertyNotifySink) {
+  InitializeCriticalSection(&m_slotLock);
   AddConnectionPoint(&m_cpPropertyNotify);
   AddConnectionPoint(&m_cpFileEvent);
   m_strName = L"File Monitor Module";
 }
 
 CFileMonitorObject::~CFileMonitorObject() {
+  DeleteCriticalSection(&m_slotLock);
   // The controller's destruction deletes the driver service; the log object goes with its holder.
 }
 
@@ -67,10 +69,6 @@ HRESULT CFileMonitorObject::FinalConstruct() {
   if (!m_buffer.SetSize(4096)) return kCreationFailed;
   m_pEventBuffer = static_cast<uint8_t*>(malloc(kFetchAhead * kFetchBufferBytes));
   if (!m_pEventBuffer) return kCreationFailed;
-  m_hFreeSlots = CreateSemaphoreW(nullptr, LONG(kFetchAhead), LONG(kFetchAhead), nullptr);
-  m_hFullSlots = CreateSemaphoreW(nullptr, 0, LONG(kFetchAhead), nullptr);
-  m_hQuit = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!m_hFreeSlots || !m_hFullSlots || !m_hQuit) return kCreationFailed;
   return S_OK;
 }
 
@@ -89,10 +87,6 @@ void CFileMonitorObject::FinalRelease() {
   m_worker.Close();
   free(m_pEventBuffer);
   m_pEventBuffer = nullptr;
-  for (HANDLE* h : {&m_hFreeSlots, &m_hFullSlots, &m_hQuit}) {
-    if (*h) CloseHandle(*h);
-    *h = nullptr;
-  }
 }
 
 HRESULT CFileMonitorObject::SendCommand(uint32_t nCommand, uint32_t nArg1, uint32_t nArg2, void* pReply,
@@ -113,20 +107,23 @@ STDMETHODIMP CFileMonitorObject::Clear() {
 }
 
 void CFileMonitorObject::StartWorker() {
-  // Batches left by a worker that could not run are not carried into this capture.
-  while (WaitForSingleObject(m_hFullSlots, 0) == WAIT_OBJECT_0) ReleaseSemaphore(m_hFreeSlots, 1, nullptr);
-  m_nFetchSlot = m_nWorkSlot = 0;
-  ResetEvent(m_hQuit);
+  // No thread runs here. Batches left by a worker that could not run are not carried into
+  // this capture.
+  m_nFetchSlot = m_nWorkSlot = m_nFullSlots = 0;
+  m_bQuit = false;
   m_fetcher.Start(&CFileMonitorObject::FetcherEntry, this);
+  m_bFetcherDone = !m_fetcher.IsStarted();
   m_worker.Start(&CFileMonitorObject::WorkerEntry, this);
 }
 
 // State has just left 2.
 void CFileMonitorObject::WaitForWorker() {
-  SetEvent(m_hQuit);
-  // The worker waits for the fetcher's end, so the fetcher's handle stays open until then.
-  m_worker.Join();
+  EnterCriticalSection(&m_slotLock);
+  m_bQuit = true;
+  LeaveCriticalSection(&m_slotLock);
+  WakeAllConditionVariable(&m_slotFreed);
   m_fetcher.Join();
+  m_worker.Join();
 }
 
 STDMETHODIMP CFileMonitorObject::Run() {
@@ -178,43 +175,61 @@ DWORD WINAPI CFileMonitorObject::FetcherEntry(LPVOID pParam) {
 // Fetches while State is 2. While the driver hands over batches its queue is taken at once;
 // only an empty or failed fetch waits before asking again.
 void CFileMonitorObject::FetcherLoop() {
-  HANDLE slotOrQuit[2] = {m_hFreeSlots, m_hQuit};
-  while (m_nState == 2) {
-    if (WaitForMultipleObjects(2, slotOrQuit, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+  EnterCriticalSection(&m_slotLock);
+  while (m_nState == 2 && !m_bQuit) {
+    if (m_nFullSlots == kFetchAhead) {
+      SleepConditionVariableCS(&m_slotFreed, &m_slotLock, INFINITE);
+      continue;
+    }
     size_t slot = m_nFetchSlot;
+    LeaveCriticalSection(&m_slotLock);
     DWORD returned = 0;
     HRESULT hr = SendCommand(kFileCmdFetch, 0, 0, m_pEventBuffer + slot * kFetchBufferBytes, kFetchBufferBytes,
                              &returned);
-    if (hr == S_OK && returned >= kFileMinBatchBytes) {
+    bool batch = hr == S_OK && returned >= kFileMinBatchBytes;
+    EnterCriticalSection(&m_slotLock);
+    if (batch) {
       m_fetched[slot] = returned < kFetchBufferBytes ? returned : DWORD(kFetchBufferBytes);
       m_nFetchSlot = (slot + 1) % kFetchAhead;
-      ReleaseSemaphore(m_hFullSlots, 1, nullptr);
-    } else {
-      ReleaseSemaphore(m_hFreeSlots, 1, nullptr);
-      WaitForSingleObject(m_hQuit, kPollPauseMs);
+      m_nFullSlots++;
+      WakeConditionVariable(&m_slotFilled);
+    } else if (!m_bQuit) {
+      SleepConditionVariableCS(&m_slotFreed, &m_slotLock, kPollPauseMs);
     }
   }
+  m_bFetcherDone = true;
+  LeaveCriticalSection(&m_slotLock);
+  WakeConditionVariable(&m_slotFilled);
 }
 
-// Handles the fetched batches in order until the fetcher has ended and none is left. A pause
+// Handles the full slots in order until the fetcher has ended and none is left. A pause
 // handles every batch already taken from the driver; after a stop the rest are dropped.
 void CFileMonitorObject::WorkerLoop() {
   CComPtr<CComObject<CFileActivityRecord>> record;
   record.Attach(CFileActivityRecord::CreateInstance());
-  HANDLE batchOrEnd[2] = {m_hFullSlots, m_fetcher.Handle()};
-  if (!record || !batchOrEnd[1]) return;
+  if (!record) return;
   for (;;) {
-    if (WaitForMultipleObjects(2, batchOrEnd, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+    EnterCriticalSection(&m_slotLock);
+    while (!m_nFullSlots && !m_bFetcherDone) SleepConditionVariableCS(&m_slotFilled, &m_slotLock, INFINITE);
+    if (!m_nFullSlots) {
+      LeaveCriticalSection(&m_slotLock);
+      return;
+    }
     size_t slot = m_nWorkSlot;
-    m_nWorkSlot = (slot + 1) % kFetchAhead;
+    DWORD bytes = m_fetched[slot];
+    LeaveCriticalSection(&m_slotLock);
     if (m_nState != 1) {
-      WalkFileBatch(m_pEventBuffer + slot * kFetchBufferBytes, m_fetched[slot], [&](const uint8_t* p, size_t avail) {
+      WalkFileBatch(m_pEventBuffer + slot * kFetchBufferBytes, bytes, [&](const uint8_t* p, size_t avail) {
         m_decoder.Decode(p, avail, record);
         HandleRecord(record);
         return m_nState != 1;  // a pause does not cut a batch short
       });
     }
-    ReleaseSemaphore(m_hFreeSlots, 1, nullptr);
+    EnterCriticalSection(&m_slotLock);
+    m_nWorkSlot = (slot + 1) % kFetchAhead;
+    m_nFullSlots--;
+    LeaveCriticalSection(&m_slotLock);
+    WakeConditionVariable(&m_slotFreed);
   }
 }
 

@@ -106,15 +106,18 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   CNtDriverController m_controller;
   CByteBuffer m_buffer{1024};
   // kFetchAhead event buffers of kFetchBufferBytes each, used in turn. Threads: the fetcher
-  // fills a slot it took from m_hFreeSlots and hands it over through m_hFullSlots; the worker
-  // reads it and gives it back. The semaphores order every access; no lock.
+  // fills free slots and the worker handles full ones; the slot counts, m_fetched and the
+  // flags below are guarded by m_slotLock (an in-process lock: no server call per batch).
   uint8_t* m_pEventBuffer = nullptr;
-  DWORD m_fetched[kFetchAhead] = {};  // bytes of each handed-over slot
+  DWORD m_fetched[kFetchAhead] = {};  // bytes of each full slot
   size_t m_nFetchSlot = 0;            // the fetcher's next slot
   size_t m_nWorkSlot = 0;             // the worker's next slot
-  HANDLE m_hFreeSlots = nullptr;
-  HANDLE m_hFullSlots = nullptr;
-  HANDLE m_hQuit = nullptr;  // manual reset: set when State leaves 2, wakes both threads
+  size_t m_nFullSlots = 0;
+  bool m_bQuit = false;         // State has left 2
+  bool m_bFetcherDone = true;   // no fetcher runs: the worker ends once no slot is full
+  CRITICAL_SECTION m_slotLock;
+  CONDITION_VARIABLE m_slotFreed = CONDITION_VARIABLE_INIT;  // also wakes the fetcher for m_bQuit
+  CONDITION_VARIABLE m_slotFilled = CONDITION_VARIABLE_INIT;  // also wakes the worker at the fetcher's end
   CModuleWorker m_fetcher;
   CModuleWorker m_worker;
   // Threads: the counters, sample and decoder are set up on the host's thread before a
