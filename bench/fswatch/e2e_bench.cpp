@@ -3,10 +3,17 @@
 // them inside the stand-in engine. Prints records per second, records per fetch, the share
 // lost and the CPU time per record spent outside the feeding thread. Run it in the private
 // prefix after the tests' fixtures have installed the drivers and registered the engine.
+//
+// With --raw the module is left out: a thread of the benchmark fetches from the port the way
+// the module's worker does and only walks the batches, which gives the device path's own
+// ceiling and the time one fetch takes.
 #include <windows.h>
 #include <ocidl.h>
 
+#include <fltuser.h>
+
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <drivers/fsfilter_record.h>
@@ -78,10 +85,173 @@ std::vector<uint8_t> Mixed(int kind, const std::wstring& device) {
   return r;
 }
 
+struct FeedFigures {
+  uint32_t calls = 0;
+  uint32_t refusals = 0;  // calls that found the queue full
+  double seconds = 0;     // spent inside the feed calls
+};
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) / double(freq.QuadPart);
+}
+
+// Queues `total` records, many per call: frames of one record repeated, about 16 KB of records
+// each, cycling through the kinds, about 1 MB of records per call. Small frames let every call
+// top the queue up; a call that found it full is followed by a pause long enough for the
+// fetching side to take a good part of it, so that the feed does not keep the driver busy
+// with calls that queue nothing.
+bool FeedAll(standin::Feed& feed, uint32_t total, const std::wstring& device, FeedFigures* figures) {
+  const uint32_t kFrameBytes = 16 * 1024, kCallBytes = 1024 * 1024;
+  std::vector<std::vector<uint8_t>> kinds;
+  for (int k = 0; k < 4; ++k) kinds.push_back(Mixed(k, device));
+  uint32_t queued = 0;
+  size_t kind = 0;
+  std::vector<uint8_t> frames;
+  while (queued < total) {
+    frames.clear();
+    for (uint32_t bytes = 0; bytes < kCallBytes && queued < total; kind = (kind + 1) % kinds.size()) {
+      const std::vector<uint8_t>& record = kinds[kind];
+      uint32_t copies = kFrameBytes / uint32_t(record.size());
+      if (copies > total - queued) copies = total - queued;
+      StandinFrameHeader h = {uint32_t(record.size()), 0, copies - 1};
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(&h);
+      frames.insert(frames.end(), p, p + sizeof h);
+      frames.insert(frames.end(), record.begin(), record.end());
+      queued += copies;
+      bytes += copies * uint32_t(record.size());
+    }
+    size_t offset = 0;
+    while (offset < frames.size()) {
+      std::vector<uint8_t> rest(frames.begin() + offset, frames.end());
+      StandinFeedReply reply = {};
+      double t = Now();
+      bool sent = feed.Send(rest, &reply);
+      figures->seconds += Now() - t;
+      figures->calls++;
+      if (!sent) {
+        printf("feed refused: %lu\n", GetLastError());
+        return false;
+      }
+      offset += reply.consumed;
+      if (reply.consumed < rest.size()) {
+        figures->refusals++;
+        Sleep(10);
+      }
+    }
+  }
+  return true;
+}
+
+// Waits until `count` reaches `total` or stops growing for a second; the time of the last
+// growth.
+double WaitForAll(volatile LONG* count, uint32_t total) {
+  LONG seen = *count;
+  double last = Now();
+  while (uint32_t(seen) < total && Now() - last < 1.0) {
+    Sleep(2);
+    LONG now = *count;
+    if (now != seen) {
+      seen = now;
+      last = Now();
+    }
+  }
+  return last;
+}
+
+void PrintFeed(const FeedFigures& f) {
+  printf("feed: %u calls, %u found the queue full, %.3f s inside them\n", f.calls, f.refusals, f.seconds);
+}
+
+// The raw fetcher: what the module's worker does with nothing done per record.
+struct RawFetcher {
+  HANDLE port = nullptr;
+  uint8_t buffer[10240];
+  volatile LONG records = 0;
+  volatile LONG stop = 0;
+  uint32_t fetches = 0, empty = 0;
+  double inFetch = 0;
+
+  static DWORD WINAPI Entry(LPVOID p) {
+    static_cast<RawFetcher*>(p)->Loop();
+    return 0;
+  }
+  void Loop() {
+    while (!stop) {
+      uint32_t command[3] = {FS_CMD_FETCH, 0, 0};
+      DWORD got = 0;
+      double t = Now();
+      HRESULT hr = FilterSendMessage(port, command, sizeof command, buffer, sizeof buffer, &got);
+      inFetch += Now() - t;
+      fetches++;
+      if (hr != S_OK || got < FS_REC_FIXED) {
+        empty++;
+        Sleep(100);
+        continue;
+      }
+      LONG n = 0;
+      for (size_t at = 0; at + FS_REC_FIXED <= got;) {
+        uint32_t length;
+        memcpy(&length, buffer + at + FS_REC_DATA_LENGTH, sizeof length);
+        at += FS_REC_FIXED + length;
+        ++n;
+      }
+      InterlockedExchangeAdd(&records, n);
+    }
+  }
+};
+
+int RunRaw(uint32_t total, const std::wstring& device) {
+  standin::Service service(standin::FileSystemService());
+  if (!service.installed() || service.Start() != 0) {
+    printf("the file-system stand-in could not be started: install the drivers first\n");
+    return 1;
+  }
+  RawFetcher fetcher;
+  if (FAILED(FilterConnectCommunicationPort(FSFILTER_PORT_NAME, 0, nullptr, 0, nullptr, &fetcher.port))) {
+    printf("no port\n");
+    return 1;
+  }
+  standin::Feed feed(FSFILTER_FEED_DEVICE);
+  feed.Reset();
+  uint32_t command[3] = {FS_CMD_START, 0, 0};
+  DWORD got = 0;
+  FilterSendMessage(fetcher.port, command, sizeof command, nullptr, 0, &got);
+  double t0 = Now(), cpu0 = ProcessCpu(), feeder0 = ThreadCpu();
+  HANDLE thread = CreateThread(nullptr, 0, &RawFetcher::Entry, &fetcher, 0, nullptr);
+  FeedFigures figures;
+  bool fed = FeedAll(feed, total, device, &figures);
+  double seconds = (fed ? WaitForAll(&fetcher.records, total) : Now()) - t0;
+  double cpu = ProcessCpu() - cpu0 - (ThreadCpu() - feeder0);
+  fetcher.stop = 1;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  CloseHandle(fetcher.port);
+  uint32_t delivered = uint32_t(fetcher.records);
+  printf("raw fetching, nothing done per record: %u of %u in %.3f s\n", delivered, total, seconds);
+  printf("records/s: %.0f\n", double(delivered) / seconds);
+  printf("records per fetch: %.1f (%u fetches, %u empty)\n",
+         fetcher.fetches > fetcher.empty ? double(delivered) / (fetcher.fetches - fetcher.empty) : 0.0,
+         fetcher.fetches, fetcher.empty);
+  printf("time per fetch: %.1f us inside the send\n", fetcher.fetches ? fetcher.inFetch * 1e6 / fetcher.fetches : 0.0);
+  printf("CPU per record outside the feeder: %.2f us\n", delivered ? cpu * 1e6 / delivered : 0.0);
+  PrintFeed(figures);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const uint32_t kRecords = 1000000;
+  wchar_t device[1000] = {};
+  QueryDosDeviceW(L"C:", device, 1000);
+  if (argc > 1 && strcmp(argv[1], "--raw") == 0) return RunRaw(kRecords, device);
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   CComPtr<IQznGraphManager> manager;
   if (FAILED(CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_INPROC_SERVER, IID_IQznGraphManager,
@@ -113,49 +283,15 @@ int main() {
   standin::Feed feed(FSFILTER_FEED_DEVICE);
   feed.Reset();
   uint32_t fetchesBefore = feed.Status().fetches;
-  wchar_t device[1000] = {};
-  QueryDosDeviceW(L"C:", device, 1000);
   manager->Run();
 
   double cpu0 = ProcessCpu(), feeder0 = ThreadCpu();
-  LARGE_INTEGER freq, t0, t1;
-  QueryPerformanceFrequency(&freq);
-  QueryPerformanceCounter(&t0);
-  uint32_t queued = 0;
-  int kind = 0;
-  while (queued < kRecords) {
-    // Many records per call: one frame per kind, each repeated.
-    std::vector<uint8_t> frames;
-    for (int k = 0; k < 4 && queued < kRecords; ++k, ++kind) {
-      std::vector<uint8_t> record = Mixed(kind, device);
-      uint32_t copies = uint32_t(STANDIN_MAX_REPEAT_BYTES / 4 / record.size());
-      if (copies > kRecords - queued) copies = kRecords - queued;
-      StandinFrameHeader h = {uint32_t(record.size()), 0, copies - 1};
-      const uint8_t* p = reinterpret_cast<const uint8_t*>(&h);
-      frames.insert(frames.end(), p, p + sizeof h);
-      frames.insert(frames.end(), record.begin(), record.end());
-      queued += copies;
-    }
-    size_t offset = 0;
-    while (offset < frames.size()) {
-      std::vector<uint8_t> rest(frames.begin() + offset, frames.end());
-      StandinFeedReply reply = {};
-      if (!feed.Send(rest, &reply)) {
-        printf("feed refused: %lu\n", GetLastError());
-        return 1;
-      }
-      offset += reply.consumed;
-      if (reply.consumed < rest.size()) Sleep(1);  // queue full: let the module take some
-    }
-  }
-  while (uint32_t(sink.count) < kRecords) {
-    LONG before = sink.count;
-    Sleep(200);
-    if (sink.count == before) break;  // nothing more arrives
-  }
-  QueryPerformanceCounter(&t1);
+  double t0 = Now();
+  FeedFigures figures;
+  if (!FeedAll(feed, kRecords, device, &figures)) return 1;
+  double end = WaitForAll(&sink.count, kRecords);
   double cpu = ProcessCpu() - cpu0 - (ThreadCpu() - feeder0);
-  double seconds = double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart);
+  double seconds = end - t0;
   uint32_t fetches = feed.Status().fetches - fetchesBefore;
   manager->Stop();
 
@@ -165,6 +301,7 @@ int main() {
   printf("records per fetch: %.1f (%u fetches)\n", fetches ? double(delivered) / fetches : 0.0, fetches);
   printf("share lost: %.6f\n", double(kRecords - delivered) / kRecords);
   printf("CPU per record outside the feeder: %.2f us\n", delivered ? cpu * 1e6 / delivered : 0.0);
+  PrintFeed(figures);
 
   point->Unadvise(cookie);
   point.Release();
