@@ -348,6 +348,36 @@ TEST_F(FileModule, RecordsArriveInOrderAndBadOnesEndOnlyTheirBatch) {
   EXPECT_EQ(control_->Stop(), S_FALSE);
 }
 
+// Batches are fetched ahead of the one being handled: a pause still announces every record
+// that has left the driver's queue, and a resume goes on in order with the rest.
+TEST_F(FileModule, PauseLosesNoFetchedRecordAndResumeKeepsOrder) {
+  const long kRecords = 3000;
+  std::wstring c = DeviceOfC();
+  std::vector<std::vector<uint8_t>> records;
+  for (long i = 0; i < kRecords; ++i) records.push_back(Record(uint64_t(i + 1), kIrpRead, uint32_t(i), c + L"\\p.txt"));
+  ASSERT_EQ(control_->Run(), S_OK);
+  Feed(records);
+  ASSERT_TRUE(sink_.WaitFor(1));
+  ASSERT_EQ(control_->Pause(), S_OK);
+  long announced = long(sink_.Events().size());
+  long left = long(feed_->Status().queues[0].records);
+  EXPECT_EQ(announced + left, kRecords) << "records taken from the driver but not announced";
+  Sleep(150);
+  EXPECT_EQ(long(sink_.Events().size()), announced) << "nothing is handled while paused";
+
+  ASSERT_EQ(control_->Resume(), S_OK);
+  ASSERT_TRUE(sink_.WaitFor(size_t(kRecords)));
+  auto events = sink_.Events();
+  ASSERT_EQ(events.size(), size_t(kRecords));
+  for (long i = 0; i < kRecords; ++i) {
+    if (events[size_t(i)] != std::pair<long, long>{23, i}) {
+      ADD_FAILURE() << "event " << i << " is {" << events[size_t(i)].first << ", " << events[size_t(i)].second << "}";
+      break;
+    }
+  }
+  EXPECT_EQ(control_->Stop(), S_FALSE);
+}
+
 TEST_F(FileModule, PropertiesAndTexts) {
   CComPtr<IQznModulePropertySetting> setting;
   module_->QueryInterface(IID_IQznModulePropertySetting, reinterpret_cast<void**>(&setting));
