@@ -66,9 +66,9 @@ HRESULT CFileMonitorObject::FinalConstruct() {
     general->AddChildEntry(L"buffersize", IDS_BUFFER_SIZE_NAME, IDS_BUFFER_SIZE_DESCRIPTION, Kordo_FDT_I4,
                            Kordo_PIS_EDIT, Kordo_PET_ENTRY, &m_nLogBufferSize);
   }
-  if (!m_buffer.SetSize(4096)) return kCreationFailed;
+  m_slots.reset(new (std::nothrow) CFetchSlot[kFetchAhead]);
   m_pEventBuffer = static_cast<uint8_t*>(malloc(kFetchAhead * kFetchBufferBytes));
-  if (!m_pEventBuffer) return kCreationFailed;
+  if (!m_slots || !m_pEventBuffer) return kCreationFailed;
   return S_OK;
 }
 
@@ -84,9 +84,11 @@ void CFileMonitorObject::FinalRelease() {
     m_bFilterLoaded = false;
   }
   m_fetcher.Close();
+  m_decoderThread.Close();
   m_worker.Close();
   free(m_pEventBuffer);
   m_pEventBuffer = nullptr;
+  m_slots.reset();
 }
 
 HRESULT CFileMonitorObject::SendCommand(uint32_t nCommand, uint32_t nArg1, uint32_t nArg2, void* pReply,
@@ -107,12 +109,14 @@ STDMETHODIMP CFileMonitorObject::Clear() {
 }
 
 void CFileMonitorObject::StartWorker() {
-  // No thread runs here. Batches left by a worker that could not run are not carried into
-  // this capture.
-  m_nFetchSlot = m_nWorkSlot = m_nFullSlots = 0;
+  // No thread runs here. Batches left by a capture whose threads could not all run are not
+  // carried into this one.
+  m_nFetched = m_nDecoded = m_nHandled = 0;
   m_bQuit = false;
   m_fetcher.Start(&CFileMonitorObject::FetcherEntry, this);
   m_bFetcherDone = !m_fetcher.IsStarted();
+  m_decoderThread.Start(&CFileMonitorObject::DecoderEntry, this);
+  m_bDecoderDone = !m_decoderThread.IsStarted();
   m_worker.Start(&CFileMonitorObject::WorkerEntry, this);
 }
 
@@ -121,8 +125,9 @@ void CFileMonitorObject::WaitForWorker() {
   EnterCriticalSection(&m_slotLock);
   m_bQuit = true;
   LeaveCriticalSection(&m_slotLock);
-  WakeAllConditionVariable(&m_slotFreed);
+  WakeAllConditionVariable(&m_slotChanged);
   m_fetcher.Join();
+  m_decoderThread.Join();
   m_worker.Join();
 }
 
@@ -172,68 +177,96 @@ DWORD WINAPI CFileMonitorObject::FetcherEntry(LPVOID pParam) {
   return 0;
 }
 
+DWORD WINAPI CFileMonitorObject::DecoderEntry(LPVOID pParam) {
+  static_cast<CFileMonitorObject*>(pParam)->DecoderLoop();
+  return 0;
+}
+
 // Fetches while State is 2. While the driver hands over batches its queue is taken at once;
 // only an empty or failed fetch waits before asking again.
 void CFileMonitorObject::FetcherLoop() {
   EnterCriticalSection(&m_slotLock);
   while (m_nState == 2 && !m_bQuit) {
-    if (m_nFullSlots == kFetchAhead) {
-      SleepConditionVariableCS(&m_slotFreed, &m_slotLock, INFINITE);
+    if (m_nFetched - m_nHandled == kFetchAhead) {
+      SleepConditionVariableCS(&m_slotChanged, &m_slotLock, INFINITE);
       continue;
     }
-    size_t slot = m_nFetchSlot;
+    size_t slot = m_nFetched % kFetchAhead;
     LeaveCriticalSection(&m_slotLock);
     DWORD returned = 0;
     HRESULT hr = SendCommand(kFileCmdFetch, 0, 0, m_pEventBuffer + slot * kFetchBufferBytes, kFetchBufferBytes,
                              &returned);
     bool batch = hr == S_OK && returned >= kFileMinBatchBytes;
+    if (batch) m_slots[slot].nBytes = returned < kFetchBufferBytes ? returned : DWORD(kFetchBufferBytes);
     EnterCriticalSection(&m_slotLock);
     if (batch) {
-      m_fetched[slot] = returned < kFetchBufferBytes ? returned : DWORD(kFetchBufferBytes);
-      m_nFetchSlot = (slot + 1) % kFetchAhead;
-      m_nFullSlots++;
-      WakeConditionVariable(&m_slotFilled);
+      m_nFetched++;
+      WakeAllConditionVariable(&m_slotChanged);
     } else if (!m_bQuit) {
-      SleepConditionVariableCS(&m_slotFreed, &m_slotLock, kPollPauseMs);
+      SleepConditionVariableCS(&m_slotChanged, &m_slotLock, kPollPauseMs);
     }
   }
   m_bFetcherDone = true;
   LeaveCriticalSection(&m_slotLock);
-  WakeConditionVariable(&m_slotFilled);
+  WakeAllConditionVariable(&m_slotChanged);
 }
 
-// Handles the full slots in order until the fetcher has ended and none is left. A pause
+// Decodes the fetched batches in order until the fetcher has ended and none is left.
+void CFileMonitorObject::DecoderLoop() {
+  EnterCriticalSection(&m_slotLock);
+  for (;;) {
+    while (m_nDecoded == m_nFetched && !m_bFetcherDone) SleepConditionVariableCS(&m_slotChanged, &m_slotLock, INFINITE);
+    if (m_nDecoded == m_nFetched) break;
+    size_t slot = m_nDecoded % kFetchAhead;
+    LeaveCriticalSection(&m_slotLock);
+    DecodeBatch(slot);
+    EnterCriticalSection(&m_slotLock);
+    m_nDecoded++;
+    WakeAllConditionVariable(&m_slotChanged);
+  }
+  m_bDecoderDone = true;
+  LeaveCriticalSection(&m_slotLock);
+  WakeAllConditionVariable(&m_slotChanged);
+}
+
+// Serialising ahead of detection and notification gives the bytes they would: neither
+// changes the record.
+void CFileMonitorObject::DecodeBatch(size_t nSlot) {
+  CFetchSlot& slot = m_slots[nSlot];
+  slot.nRecords = 0;
+  if (m_nState == 1) return;  // after a stop the rest are dropped
+  WalkFileBatch(m_pEventBuffer + nSlot * kFetchBufferBytes, slot.nBytes, [&](const uint8_t* p, size_t avail) {
+    if (slot.nRecords == kMaxBatchRecords) return false;
+    CDecodedRecord& item = slot.items[slot.nRecords];
+    if (!item.record) item.record.Attach(CFileActivityRecord::CreateInstance());
+    if (!item.record) return false;  // no memory: the rest of the batch is not handled
+    m_decoder.Decode(p, avail, item.record);
+    item.bytes.SetSize(0);
+    item.bSerialized = item.record->Serialize(&item.bytes);
+    slot.nRecords++;
+    return m_nState != 1;  // a pause does not cut a batch short
+  });
+}
+
+// Handles the decoded batches in order until the decoder has ended and none is left. A pause
 // handles every batch already taken from the driver; after a stop the rest are dropped.
 void CFileMonitorObject::WorkerLoop() {
-  CComPtr<CComObject<CFileActivityRecord>> record;
-  record.Attach(CFileActivityRecord::CreateInstance());
-  if (!record) return;
+  EnterCriticalSection(&m_slotLock);
   for (;;) {
-    EnterCriticalSection(&m_slotLock);
-    while (!m_nFullSlots && !m_bFetcherDone) SleepConditionVariableCS(&m_slotFilled, &m_slotLock, INFINITE);
-    if (!m_nFullSlots) {
-      LeaveCriticalSection(&m_slotLock);
-      return;
-    }
-    size_t slot = m_nWorkSlot;
-    DWORD bytes = m_fetched[slot];
+    while (m_nHandled == m_nDecoded && !m_bDecoderDone) SleepConditionVariableCS(&m_slotChanged, &m_slotLock, INFINITE);
+    if (m_nHandled == m_nDecoded) break;
+    CFetchSlot& slot = m_slots[m_nHandled % kFetchAhead];
     LeaveCriticalSection(&m_slotLock);
-    if (m_nState != 1) {
-      WalkFileBatch(m_pEventBuffer + slot * kFetchBufferBytes, bytes, [&](const uint8_t* p, size_t avail) {
-        m_decoder.Decode(p, avail, record);
-        HandleRecord(record);
-        return m_nState != 1;  // a pause does not cut a batch short
-      });
-    }
+    for (size_t i = 0; i < slot.nRecords && m_nState != 1; ++i) HandleRecord(slot.items[i]);
     EnterCriticalSection(&m_slotLock);
-    m_nWorkSlot = (slot + 1) % kFetchAhead;
-    m_nFullSlots--;
-    LeaveCriticalSection(&m_slotLock);
-    WakeConditionVariable(&m_slotFreed);
+    m_nHandled++;
+    WakeAllConditionVariable(&m_slotChanged);
   }
+  LeaveCriticalSection(&m_slotLock);
 }
 
-void CFileMonitorObject::HandleRecord(CFileActivityRecord* pRecord) {
+void CFileMonitorObject::HandleRecord(CDecodedRecord& item) {
+  CFileActivityRecord* pRecord = item.record;
   uint32_t op = pRecord->m_nOperation;
   if (op >= kOpCreateFile && op <= kOpRenameFolder && m_counters[op - kOpCreateFile]) {
     IncrementCounter(m_counters[op - kOpCreateFile]);
@@ -245,9 +278,8 @@ void CFileMonitorObject::HandleRecord(CFileActivityRecord* pRecord) {
   args[1].vt = VT_I4;
   args[1].lVal = long(pRecord->m_nPID);
   m_cpFileEvent.FireInvoke(1, args, 2);
-  m_buffer.SetSize(0);
   // A record that could not be written whole is not appended.
-  if (pRecord->Serialize(&m_buffer) && m_pLogObject) m_pLogObject->AppendLog(m_buffer.Data(), long(m_buffer.Size()));
+  if (item.bSerialized && m_pLogObject) m_pLogObject->AppendLog(item.bytes.Data(), long(item.bytes.Size()));
 }
 
 STDMETHODIMP CFileMonitorObject::SinkLogModule(IDispatch* piLogModule) {

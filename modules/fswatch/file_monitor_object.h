@@ -1,11 +1,13 @@
-// The file-system monitor module: a COM object that the engine hosts. Its fetcher thread takes
-// the minifilter's records in batches; its worker thread decodes, counts, checks, announces
-// and logs them.
+// The file-system monitor module: a COM object that the engine hosts. Three threads run a
+// capture as a pipeline: the fetcher takes the minifilter's records in batches, the decoder
+// decodes and serialises each batch, the worker counts, checks, announces and logs its
+// records in order.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "activity_records.h"
@@ -82,9 +84,11 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
 
 
   static constexpr DWORD kPollPauseMs = 100;
-  // Fetched batches waiting for the worker. A device round trip costs about as much as
-  // handling a whole batch, so the next fetch runs while the worker handles the last one.
+  // Batches in the pipeline. A device round trip costs about as much as handling a whole
+  // batch, so the next fetch runs while the last batches are decoded and handled.
   static constexpr size_t kFetchAhead = 4;
+  // Records are at least kFileRecordStrideBase bytes apart.
+  static constexpr size_t kMaxBatchRecords = kFetchBufferBytes / kFileRecordStrideBase + 1;
 
  private:
   bool ConnectDriver();
@@ -94,9 +98,13 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   void WaitForWorker();
   static DWORD WINAPI WorkerEntry(LPVOID pParam);
   static DWORD WINAPI FetcherEntry(LPVOID pParam);
+  static DWORD WINAPI DecoderEntry(LPVOID pParam);
   void WorkerLoop();
   void FetcherLoop();
-  void HandleRecord(CFileActivityRecord* pRecord);
+  void DecoderLoop();
+  void DecodeBatch(size_t nSlot);
+  struct CDecodedRecord;
+  void HandleRecord(CDecodedRecord& item);
 
   int32_t m_nLogBufferSize = 4096;  // KB
   int32_t m_nEnableLog = 1;
@@ -104,24 +112,37 @@ class CFileMonitorObject : public CQznBaseModuleCLSIDImplT<CFileMonitorObject, &
   HANDLE m_hPort = nullptr;
   bool m_bFilterLoaded = false;
   CNtDriverController m_controller;
-  CByteBuffer m_buffer{1024};
-  // kFetchAhead event buffers of kFetchBufferBytes each, used in turn. Threads: the fetcher
-  // fills free slots and the worker handles full ones; the slot counts, m_fetched and the
-  // flags below are guarded by m_slotLock (an in-process lock: no server call per batch).
-  uint8_t* m_pEventBuffer = nullptr;
-  DWORD m_fetched[kFetchAhead] = {};  // bytes of each full slot
-  size_t m_nFetchSlot = 0;            // the fetcher's next slot
-  size_t m_nWorkSlot = 0;             // the worker's next slot
-  size_t m_nFullSlots = 0;
+  // One record of a batch, decoded and serialised.
+  struct CDecodedRecord {
+    CComPtr<CComObject<CFileActivityRecord>> record;  // made on first use
+    CByteBuffer bytes{1024};
+    bool bSerialized = false;  // written whole: only then is it appended
+  };
+  // One fetch and what the decoder made of it.
+  struct CFetchSlot {
+    DWORD nBytes = 0;
+    size_t nRecords = 0;
+    CDecodedRecord items[kMaxBatchRecords];
+  };
+  // Slot n % kFetchAhead holds batch n. Threads: batches [m_nHandled, m_nDecoded) belong to the
+  // worker, [m_nDecoded, m_nFetched) to the decoder, the remaining slots to the fetcher; the
+  // counters and flags are guarded by m_slotLock (an in-process lock: no server call per
+  // batch), and m_slotChanged is woken at every change of them.
+  std::unique_ptr<CFetchSlot[]> m_slots;
+  uint8_t* m_pEventBuffer = nullptr;  // kFetchAhead event buffers of kFetchBufferBytes
+  size_t m_nFetched = 0;
+  size_t m_nDecoded = 0;
+  size_t m_nHandled = 0;
   bool m_bQuit = false;         // State has left 2
-  bool m_bFetcherDone = true;   // no fetcher runs: the worker ends once no slot is full
+  bool m_bFetcherDone = true;   // no fetcher runs
+  bool m_bDecoderDone = true;   // no decoder runs: the worker ends once it has handled all
   CRITICAL_SECTION m_slotLock;
-  CONDITION_VARIABLE m_slotFreed = CONDITION_VARIABLE_INIT;  // also wakes the fetcher for m_bQuit
-  CONDITION_VARIABLE m_slotFilled = CONDITION_VARIABLE_INIT;  // also wakes the worker at the fetcher's end
+  CONDITION_VARIABLE m_slotChanged = CONDITION_VARIABLE_INIT;
   CModuleWorker m_fetcher;
+  CModuleWorker m_decoderThread;
   CModuleWorker m_worker;
   // Threads: the counters, sample and decoder are set up on the host's thread before a
-  // capture and used by the worker while it runs; no lock.
+  // capture and used by the worker (the decoder by the decoder thread) while it runs; no lock.
   CComPtr<IQznStatCounter> m_counters[12];  // by operation code - 17
   long m_nSample = 0;
   bool m_bSample = false;
