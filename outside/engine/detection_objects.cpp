@@ -52,6 +52,7 @@ class CPolicyOption : public EngineObject<IPolicyOption> {
   void Write(Fn&& fn) {
     EnterCriticalSection(&state_->lock);
     fn(policy_->options[index_]);
+    policy_->compiled.reset();
     LeaveCriticalSection(&state_->lock);
   }
   std::shared_ptr<DetectionState> state_;
@@ -87,6 +88,7 @@ class CPolicyObject : public EngineObject<IPolicyObject> {
   STDMETHODIMP put_CaseSensitivity(LONG newVal) override {
     EnterCriticalSection(&state_->lock);
     policy_->caseSensitivity = newVal;
+    policy_->compiled.reset();
     LeaveCriticalSection(&state_->lock);
     return S_OK;
   }
@@ -102,6 +104,7 @@ class CPolicyObject : public EngineObject<IPolicyObject> {
     DetectionOption option;
     option.type = ULONG(nOptionType);
     policy_->options.push_back(option);
+    policy_->compiled.reset();
     size_t index = policy_->options.size() - 1;
     LeaveCriticalSection(&state_->lock);
     *ppOption = new CPolicyOption(state_, policy_, index);
@@ -125,6 +128,7 @@ class CPolicyObject : public EngineObject<IPolicyObject> {
   HRESULT WriteLong(LONG value, uint32_t DetectionPolicy::*member) {
     EnterCriticalSection(&state_->lock);
     (*policy_).*member = ULONG(value);
+    policy_->compiled.reset();
     LeaveCriticalSection(&state_->lock);
     return S_OK;
   }
@@ -139,6 +143,7 @@ class CPolicyObject : public EngineObject<IPolicyObject> {
     std::wstring text = FromBstr(value);
     EnterCriticalSection(&state_->lock);
     (*policy_).*member = text;
+    policy_->compiled.reset();
     LeaveCriticalSection(&state_->lock);
     return S_OK;
   }
@@ -225,9 +230,12 @@ STDMETHODIMP CDetectionAnalyzer::Detect(LONG nSample, IQznMiscEventRecordObject*
     std::wstring description;
   };
   std::vector<Match> matches;
+  MatchSubject subject(path, operation);
   EnterCriticalSection(&state_->lock);
   for (const auto& p : state_->samples[size_t(nSample) - 1].policies) {
-    if (PolicyMatches(*p, path, operation)) matches.push_back(Match{p->id, p->severity, p->description});
+    // Prepared at the first record after the policy was made or changed.
+    if (!p->compiled) p->compiled = std::make_shared<const CompiledPolicy>(*p);
+    if (p->compiled->Matches(subject)) matches.push_back(Match{p->id, p->severity, p->description});
   }
   LeaveCriticalSection(&state_->lock);
 

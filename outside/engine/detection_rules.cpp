@@ -11,86 +11,115 @@ wchar_t Fold(wchar_t c) {
   return wchar_t(reinterpret_cast<UINT_PTR>(CharLowerW(reinterpret_cast<LPWSTR>(UINT_PTR(c)))));
 }
 
-bool SameChar(wchar_t a, wchar_t b, bool caseSensitive) {
-  return a == b || (!caseSensitive && Fold(a) == Fold(b));
+}  // namespace
+
+const std::wstring& MatchSubject::Path(bool caseSensitive) {
+  if (caseSensitive) return path_;
+  if (!haveFolded_) {
+    folded_.resize(path_.size());
+    for (size_t i = 0; i < path_.size(); ++i) folded_[i] = Fold(path_[i]);
+    haveFolded_ = true;
+  }
+  return folded_;
 }
 
-// One literal run of a pattern: [begin, end) of the pattern's text, each "\\" still two characters.
-struct Run {
-  size_t begin, end, length;  // length: characters once each "\\" stands for one
-};
-
-// The run's character at pattern position j and the step to the next one.
-wchar_t RunChar(const std::wstring& pattern, size_t j, size_t* step) {
-  wchar_t c = pattern[j];
-  *step = (c == L'\\' && j + 1 < pattern.size() && pattern[j + 1] == L'\\') ? 2 : 1;
-  return c;
-}
-
-// Position of the first occurrence of the run in text at or after from, or npos. Works on the
-// pattern's own characters: no copy of the run is made per record.
-size_t FindRun(const std::wstring& text, const std::wstring& pattern, const Run& run, size_t from,
-               bool caseSensitive) {
-  if (run.length > text.size()) return std::wstring::npos;
-  // Most places fail on their first character: that one is tested against a folded copy.
-  size_t firstStep = 1;
-  const wchar_t first = RunChar(pattern, run.begin, &firstStep);
-  const wchar_t firstFolded = caseSensitive ? first : Fold(first);
-  const wchar_t* chars = text.data();
-  const size_t last = text.size() - run.length;
-  for (size_t at = from; at <= last; ++at) {
-    wchar_t c = chars[at];
-    if (c != first && (caseSensitive || Fold(c) != firstFolded)) continue;
-    size_t j = run.begin + firstStep, t = at + 1, step = 1;
-    while (j < run.end && SameChar(chars[t], RunChar(pattern, j, &step), caseSensitive)) {
-      j += step;
-      ++t;
+CompiledPattern::CompiledPattern(const std::wstring& pattern, bool caseSensitive) : caseSensitive_(caseSensitive) {
+  // Runs end at each "*"; inside a run "\\" is one backslash and a lone "\" is itself.
+  Run run;
+  for (size_t j = 0; j <= pattern.size(); ++j) {
+    if (j == pattern.size() || pattern[j] == L'*') {
+      if (!run.text.empty()) runs_.push_back(run);
+      run.text.clear();
+      continue;
     }
-    if (j >= run.end) return at;
+    wchar_t c = pattern[j];
+    if (c == L'\\' && j + 1 < pattern.size() && pattern[j + 1] == L'\\') ++j;
+    run.text.push_back(caseSensitive ? c : Fold(c));
+  }
+  for (Run& r : runs_) {
+    const size_t m = r.text.size();
+    const uint8_t whole = uint8_t(m < 255 ? m : 255);
+    for (uint8_t& s : r.shift) s = whole;
+    for (size_t i = 0; i + 1 < m; ++i) {
+      size_t step = m - 1 - i;
+      uint8_t& s = r.shift[r.text[i] & 0xFF];
+      if (step < s) s = uint8_t(step);
+    }
+  }
+}
+
+// The first place at or after from where the run occurs in text, or npos: the window's last
+// character decides how far the window may move when the run is not there.
+size_t CompiledPattern::Find(const Run& run, const std::wstring& text, size_t from) const {
+  const size_t m = run.text.size();
+  if (m > text.size() || from > text.size() - m) return std::wstring::npos;
+  const wchar_t* t = text.data();
+  const wchar_t* p = run.text.data();
+  const wchar_t lastChar = p[m - 1];
+  const size_t end = text.size() - m;
+  for (size_t at = from; at <= end;) {
+    wchar_t c = t[at + m - 1];
+    if (c == lastChar && wmemcmp(t + at, p, m - 1) == 0) return at;
+    at += run.shift[c & 0xFF];
   }
   return std::wstring::npos;
 }
 
-}  // namespace
-
-bool PatternMatches(const std::wstring& pattern, const std::wstring& path, bool caseSensitive) {
-  // The literal runs between wildcards must follow one another.
-  size_t at = 0, i = 0;
-  while (i <= pattern.size()) {
-    Run run{i, i, 0};
-    size_t step = 1;
-    while (run.end < pattern.size() && pattern[run.end] != L'*') {
-      RunChar(pattern, run.end, &step);
-      run.end += step;
-      ++run.length;
-    }
-    if (run.length) {
-      size_t found = FindRun(path, pattern, run, at, caseSensitive);
-      if (found == std::wstring::npos) return false;
-      at = found + run.length;
-    }
-    i = run.end + 1;  // past the "*"
+bool CompiledPattern::Matches(MatchSubject& subject) const {
+  if (runs_.empty()) return true;
+  const std::wstring& text = subject.Path(caseSensitive_);
+  // The runs must follow one another; the first place of each leaves the most room for the rest.
+  size_t at = 0;
+  for (const Run& run : runs_) {
+    size_t found = Find(run, text, at);
+    if (found == std::wstring::npos) return false;
+    at = found + run.text.size();
   }
   return true;
 }
 
-bool OptionsMatch(const DetectionPolicy& policy, uint32_t operation) {
-  if (policy.options.empty()) return true;
-  bool any = policy.relation == kRelationOr;
+CompiledPolicy::CompiledPolicy(const DetectionPolicy& policy)
+    : any_(policy.relation == kRelationOr), pattern_(policy.pattern, policy.caseSensitivity != 0) {
   for (const DetectionOption& option : policy.options) {
-    bool holds = false;
+    uint64_t operation = kNever;
     if (option.type == kOptionOperation && option.op == kOperatorEqual) {
       wchar_t* end = nullptr;
       unsigned long value = std::wcstoul(option.value.c_str(), &end, 10);
-      holds = end != option.value.c_str() && *end == L'\0' && value == operation;
+      if (end != option.value.c_str() && *end == L'\0') operation = value;
     }
-    if (any && holds) return true;
-    if (!any && !holds) return false;
+    operations_.push_back(operation);
   }
-  return !any;
+}
+
+bool CompiledPolicy::OptionsHold(uint32_t operation) const {
+  if (operations_.empty()) return true;
+  for (uint64_t value : operations_) {
+    bool holds = value == operation;
+    if (any_ && holds) return true;
+    if (!any_ && !holds) return false;
+  }
+  return !any_;
+}
+
+bool CompiledPolicy::Matches(MatchSubject& subject) const {
+  return OptionsHold(subject.Operation()) && pattern_.Matches(subject);
+}
+
+bool PatternMatches(const std::wstring& pattern, const std::wstring& path, bool caseSensitive) {
+  MatchSubject subject(path, 0);
+  return CompiledPattern(pattern, caseSensitive).Matches(subject);
+}
+
+bool OptionsMatch(const DetectionPolicy& policy, uint32_t operation) {
+  DetectionPolicy options;
+  options.relation = policy.relation;
+  options.options = policy.options;
+  static const std::wstring kNoPath;
+  MatchSubject subject(kNoPath, operation);
+  return CompiledPolicy(options).Matches(subject);
 }
 
 bool PolicyMatches(const DetectionPolicy& policy, const std::wstring& path, uint32_t operation) {
-  return OptionsMatch(policy, operation) &&
-         PatternMatches(policy.pattern, path, policy.caseSensitivity != 0);
+  MatchSubject subject(path, operation);
+  return CompiledPolicy(policy).Matches(subject);
 }

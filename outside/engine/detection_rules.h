@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct DetectionOption {
   std::wstring value;
 };
 
+class CompiledPolicy;
+
 struct DetectionPolicy {
   uint32_t id = 0;
   std::wstring pattern;
@@ -24,6 +27,57 @@ struct DetectionPolicy {
   uint32_t severity = 1;
   uint32_t relation = 0;
   std::vector<DetectionOption> options;
+  // The policy prepared for matching; whoever changes a member above drops it, and the next
+  // Detect builds it again. Guarded like the rest of the policy.
+  std::shared_ptr<const CompiledPolicy> compiled;
+};
+
+// The record as matching sees it: its path, folded to one letter case at most once however
+// many policies ask, and its operation.
+class MatchSubject {
+ public:
+  MatchSubject(const std::wstring& path, uint32_t operation) : path_(path), operation_(operation) {}
+  const std::wstring& Path(bool caseSensitive);
+  uint32_t Operation() const { return operation_; }
+
+ private:
+  const std::wstring& path_;
+  std::wstring folded_;
+  bool haveFolded_ = false;
+  uint32_t operation_;
+};
+
+// A pattern's literal runs, their escapes resolved and their letters folded when case does not
+// count, each with a skip table for searching: a record meets a few probes per run instead of
+// a test at every position of its path.
+class CompiledPattern {
+ public:
+  CompiledPattern(const std::wstring& pattern, bool caseSensitive);
+  bool Matches(MatchSubject& subject) const;
+  bool CaseSensitive() const { return caseSensitive_; }
+
+ private:
+  struct Run {
+    std::wstring text;
+    uint8_t shift[256];  // by a character's low byte: the least step any character so placed allows
+  };
+  size_t Find(const Run& run, const std::wstring& text, size_t from) const;
+  std::vector<Run> runs_;
+  bool caseSensitive_;
+};
+
+class CompiledPolicy {
+ public:
+  explicit CompiledPolicy(const DetectionPolicy& policy);
+  bool Matches(MatchSubject& subject) const;
+
+ private:
+  bool OptionsHold(uint32_t operation) const;
+  // Each option's operation, or kNever for one that holds for none.
+  static constexpr uint64_t kNever = ~0ull;
+  std::vector<uint64_t> operations_;
+  bool any_;
+  CompiledPattern pattern_;
 };
 
 // The pattern matches anywhere in the path. In the pattern "\\" stands for one backslash, a

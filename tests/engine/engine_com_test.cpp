@@ -464,6 +464,47 @@ TEST_F(EngineHosting, DetectionCallsTheSinkOnTheCallersThreadAndLogsIt) {
   schema->Release();
 }
 
+// A policy is prepared for matching once; every later change of its pattern, letter case or
+// options still decides the next record.
+TEST_F(EngineHosting, DetectionFollowsChangesOfAPolicyAlreadyUsed) {
+  IQznSimpleDetectionAnalyzer* analyzer = HostModule()->Analyzer();
+  ASSERT_NE(analyzer, nullptr);
+  LONG sample = 0;
+  ASSERT_EQ(analyzer->RegisterSample(-1, Bstr(L"Changing"), nullptr, &sample), S_OK);
+  IPolicyObject* policy = nullptr;
+  ASSERT_EQ(analyzer->CreatePolicy(sample, 30, &policy), S_OK);
+  policy->put_PatternSettings(Bstr(L"alpha"));
+  auto* record = new CFakeRecord(55, 11, L"x\\ALPHA\\y");
+  IPolicyOption* option = nullptr;
+  const struct {
+    const char* change;
+    void (*apply)(IPolicyObject*, IPolicyOption**);
+    HRESULT detected;
+  } steps[] = {
+      {"letters in either case", [](IPolicyObject*, IPolicyOption**) {}, S_OK},
+      {"case counts", [](IPolicyObject* p, IPolicyOption**) { p->put_CaseSensitivity(1); }, S_FALSE},
+      {"pattern in capitals", [](IPolicyObject* p, IPolicyOption**) { p->put_PatternSettings(Bstr(L"ALPHA")); },
+       S_OK},
+      {"option of another operation",
+       [](IPolicyObject* p, IPolicyOption** o) {
+         p->CreateOption(500, o);
+         (*o)->put_Operator(1);
+         (*o)->put_Value(Bstr(L"7"));
+       },
+       S_FALSE},
+      {"option of the record's operation", [](IPolicyObject*, IPolicyOption** o) { (*o)->put_Value(Bstr(L"11")); },
+       S_OK},
+      {"an operator not known", [](IPolicyObject*, IPolicyOption** o) { (*o)->put_Operator(7); }, S_FALSE},
+  };
+  for (const auto& step : steps) {
+    step.apply(policy, &option);
+    EXPECT_EQ(analyzer->Detect(sample, record), step.detected) << step.change;
+  }
+  if (option) option->Release();
+  policy->Release();
+  record->Release();
+}
+
 TEST_F(EngineHosting, FeedConversationsHostNamesAndApplicationLogs) {
   auto* feed = Feed();
   ASSERT_NE(feed, nullptr);

@@ -65,6 +65,7 @@ class CRecordingModule
 
   // Detects through the kept analyser, as a worker thread does.
   HRESULT DetectRecord(IQznMiscEventRecordObject* record);
+  IQznSimpleDetectionAnalyzer* Analyzer() const { return analyzer_; }
 
  private:
   ~CRecordingModule() override;
