@@ -192,20 +192,51 @@ DWORD WINAPI CProcessRegMonitorObject::WorkerEntry(LPVOID pParam) {
 }
 
 void CProcessRegMonitorObject::WorkerLoop() {
-  // Events that could not be opened are left out of the wait.
+  // Events that could not be opened are left out of the wait; their queues are read each time.
   HANDLE waits[4];
+  int queueOf[4];
   DWORD count = 0;
-  for (HANDLE event : m_hDriverEvents) {
-    if (event) waits[count++] = event;
+  for (int queue = 0; queue < 3; ++queue) {
+    if (m_hDriverEvents[queue]) {
+      queueOf[count] = queue;
+      waits[count++] = m_hDriverEvents[queue];
+    }
   }
+  queueOf[count] = 3;
   waits[count++] = m_hStopEvent;
+  void (CProcessRegMonitorObject::*const drains[3])() = {&CProcessRegMonitorObject::DrainProcessQueue,
+                                                         &CProcessRegMonitorObject::DrainImageQueue,
+                                                         &CProcessRegMonitorObject::DrainRegistryQueue};
   do {
-    if (WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_FAILED) return;
-    DrainProcessQueue();
-    DrainImageQueue();
-    DrainRegistryQueue();
+    DWORD woken = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+    if (woken == WAIT_FAILED) return;
+    // The driver's event is set exactly while its queue holds records, and a device read costs
+    // several times what asking an event does: a queue known to be empty is not read. The
+    // wait names only the first signalled handle: the queues before it were empty then, the
+    // ones after it are asked.
+    int first = woken - WAIT_OBJECT_0 < count ? queueOf[woken - WAIT_OBJECT_0] : 3;
+    for (int queue = 0; queue < 3; ++queue) {
+      HANDLE event = m_hDriverEvents[queue];
+      if (event && queue < first) continue;
+      if (event && queue > first && WaitForSingleObject(event, 0) != WAIT_OBJECT_0) continue;
+      (this->*drains[queue])();
+    }
   } while (m_nState == 2);
 }
+
+// The subscribers of one drain, taken once for all its records.
+class CProcessRegMonitorObject::CAnnounceList {
+ public:
+  explicit CAnnounceList(CProcessRegMonitorObject* pModule) : m_pModule(pModule) {
+    m_pModule->m_announceTo = m_pModule->m_cpProcessRegEvent.Sinks();
+  }
+  ~CAnnounceList() { m_pModule->m_announceTo.clear(); }
+  CAnnounceList(const CAnnounceList&) = delete;
+  CAnnounceList& operator=(const CAnnounceList&) = delete;
+
+ private:
+  CProcessRegMonitorObject* m_pModule;
+};
 
 void CProcessRegMonitorObject::DrainProcessQueue() {
   CComPtr<CComObject<CProcessActivityRecord>> record;
@@ -213,6 +244,7 @@ void CProcessRegMonitorObject::DrainProcessQueue() {
   if (!record) return;
   size_t bytes = ReadQueue(IOCTL_PMDRIVER_READ_PROCESS);
   if (bytes < kPmMinProcessDrain) return;
+  CAnnounceList announce(this);
   WalkProcessDrain(m_pEventBuffer, bytes, [&](const uint8_t* p) {
     uint32_t op = m_decoder.DecodeProcess(p, record);
     Count(op);
@@ -229,6 +261,7 @@ void CProcessRegMonitorObject::DrainImageQueue() {
   if (!record) return;
   size_t bytes = ReadQueue(IOCTL_PMDRIVER_READ_IMAGE);
   if (bytes < kPmMinImageDrain) return;
+  CAnnounceList announce(this);
   WalkImageDrain(m_pEventBuffer, bytes, [&](const uint8_t* p) {
     uint32_t op = m_decoder.DecodeImage(p, record);
     Announce(record);
@@ -245,6 +278,7 @@ void CProcessRegMonitorObject::DrainRegistryQueue() {
   if (!record) return;
   size_t bytes = ReadQueue(IOCTL_PMDRIVER_READ_REGISTRY);
   if (bytes < kPmMinRegistryDrain) return;
+  CAnnounceList announce(this);
   WalkRegistryDrain(m_pEventBuffer, bytes, [&](const uint8_t* p) {
     if (m_decoder.DecodeRegistry(p, record)) {
       Count(record->m_nOperation);
@@ -261,12 +295,18 @@ void CProcessRegMonitorObject::Count(uint32_t nOperation) {
 }
 
 void CProcessRegMonitorObject::Announce(CLogRecorderBase* pRecord) {
-  VARIANT args[2];
-  args[0].vt = VT_I4;
-  args[0].lVal = long(pRecord->m_nOperation);
-  args[1].vt = VT_I4;
-  args[1].lVal = long(pRecord->m_nPID);
-  m_cpProcessRegEvent.FireInvoke(1, args, 2);
+  for (CComPtr<IUnknown>& sink : m_announceTo) {
+    // Arguments last to first: the process id, then the operation.
+    VARIANTARG args[2];
+    args[0].vt = VT_I4;
+    args[0].lVal = long(pRecord->m_nPID);
+    args[1].vt = VT_I4;
+    args[1].lVal = long(pRecord->m_nOperation);
+    DISPPARAMS params = {args, nullptr, 2, 0};
+    // A dispinterface sink is an IDispatch; what one sink answers does not concern the others.
+    reinterpret_cast<IDispatch*>(sink.Get())
+        ->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+  }
 }
 
 void CProcessRegMonitorObject::Detect(CLogRecorderBase* pRecord) {

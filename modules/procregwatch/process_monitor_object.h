@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "activity_records.h"
 #include "byte_buffer.h"
@@ -107,6 +108,7 @@ class CProcessRegMonitorObject
   void DrainRegistryQueue();
   // A drain already read is finished whole unless the module was stopped.
   bool KeepWalking() const { return m_nState != 1; }
+  class CAnnounceList;
   void Count(uint32_t nOperation);
   void Announce(CLogRecorderBase* pRecord);
   void Detect(CLogRecorderBase* pRecord);
@@ -133,5 +135,7 @@ class CProcessRegMonitorObject
   bool m_bSample = false;
   CProcRegDecoder m_decoder;
   CComConnectionPoint m_cpProcessRegEvent;
+  // Worker only: the subscribers of the drain being walked, each with a reference.
+  std::vector<CComPtr<IUnknown>> m_announceTo;
   CComConnectionPoint m_cpPropertyNotify;
 };

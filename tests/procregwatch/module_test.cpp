@@ -213,6 +213,30 @@ TEST_F(ProcModule, FailingStopControlLeavesTheCaptureRunning) {
   EXPECT_EQ(State(), 1);
 }
 
+// A device read costs far more than asking an event: the worker reads only the queues whose
+// events say they hold records, and still reaches every queue that does.
+TEST_F(ProcModule, WorkerReadsOnlyTheQueuesThatHoldRecords) {
+  ASSERT_EQ(control_->Run(), S_OK);
+  uint32_t before = feed_->Status().fetches;
+  Feed(PROCMON_QUEUE_IMAGE, {ImageRecord(1, 620, L"\\x.dll")});
+  ASSERT_TRUE(sink_.WaitFor(1));
+  Sleep(100);
+  EXPECT_EQ(feed_->Status().fetches - before, 1u) << "only the image queue held records";
+  // Two queues filled by one call: the worker wakes for the first and reads both.
+  before = feed_->Status().fetches;
+  Bytes frames = standin::Frames(PROCMON_QUEUE_PROCESS, {ProcessRecord(2, 1, 621, 4, true)});
+  Bytes registry = standin::Frames(PROCMON_QUEUE_REGISTRY, {RegistryRecord(3, 13, 622, L"\\registry\\machine")});
+  frames.insert(frames.end(), registry.begin(), registry.end());
+  StandinFeedReply reply = {};
+  ASSERT_TRUE(feed_->Send(frames, &reply));
+  ASSERT_EQ(reply.queued, 2u);
+  ASSERT_TRUE(sink_.WaitFor(3));
+  Sleep(100);
+  EXPECT_EQ(feed_->Status().fetches - before, 2u) << "the image queue was empty";
+  EXPECT_EQ(sink_.Get(), (Events{{6, 620}, {1, 621}, {8, 622}}));
+  EXPECT_EQ(control_->Stop(), S_OK);
+}
+
 TEST_F(ProcModule, RecordsWhoseLengthsRunPastTheDrainEndOnlyTheirDrain) {
   ASSERT_EQ(control_->Run(), S_OK);
   // Lengths that reach far past what the driver handed over: nothing is read beyond it, and
