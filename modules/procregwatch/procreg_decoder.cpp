@@ -40,6 +40,17 @@ size_t UnitsBeforeZero(const uint8_t* p, size_t nUnits) {
   return n;
 }
 
+// Appends the value as "%x" writes it: lower-case hex digits, no leading zeros.
+void AppendHex(uint32_t nValue, std::wstring* pOut) {
+  wchar_t digits[8];
+  size_t n = 0;
+  do {
+    digits[n++] = L"0123456789abcdef"[nValue & 0xF];
+    nValue >>= 4;
+  } while (nValue);
+  while (n) pOut->push_back(digits[--n]);
+}
+
 wchar_t AsciiLower(wchar_t ch) { return ch >= L'A' && ch <= L'Z' ? wchar_t(ch + 32) : ch; }
 
 void LowerCase(std::wstring* pText) {
@@ -202,9 +213,12 @@ uint32_t CProcRegDecoder::DecodeImage(const uint8_t* pRecord, CProcessActivityRe
   AssignUnits(path, UnitsBeforeZero(path, units), &pOut->m_strPath);
   uint32_t base = uint32_t(Get64(pRecord + offsetof(PMDRIVER_IMAGE_RECORD, nImageBase)));
   uint32_t size = uint32_t(Get64(pRecord + offsetof(PMDRIVER_IMAGE_RECORD, nImageSize)));
-  wchar_t text[64];
-  CrtFormatW(text, 64, L"Image Base: 0x%x, Image Size: 0x%x", base, size);
-  pOut->m_strSummary.assign(text);
+  // "Image Base: 0x%x, Image Size: 0x%x", built here: one in three records is an image load.
+  std::wstring& summary = pOut->m_strSummary;
+  summary.assign(L"Image Base: 0x");
+  AppendHex(base, &summary);
+  summary.append(L", Image Size: 0x");
+  AppendHex(size, &summary);
   return kOpLoadImage;
 }
 

@@ -205,39 +205,42 @@ STDMETHODIMP CDetectionAnalyzer::CreatePolicy(LONG nSample, LONG nPolicyID,
 STDMETHODIMP CDetectionAnalyzer::Detect(LONG nSample, IQznMiscEventRecordObject* pRecord) {
   if (!pRecord) return E_POINTER;
   ENGINE_FAULT_POINT(*core_, L"IQznSimpleDetectionAnalyzer.Detect");
-  IQznSimpleDetectionAnalyzerSink* sink = nullptr;
-  EnterCriticalSection(&state_->lock);
-  bool known = nSample >= 1 && size_t(nSample) <= state_->samples.size();
-  if (known) {
-    sink = state_->samples[size_t(nSample) - 1].sink;
-    if (sink) sink->AddRef();
-  }
-  LeaveCriticalSection(&state_->lock);
-  if (!known) return E_INVALIDARG;
-
   BSTR pathText = nullptr;
-  ULONG operation = 0, pid = 0;
+  ULONG operation = 0;
   pRecord->get_Path(&pathText);
-  std::wstring path = TakeBstr(pathText);
   pRecord->get_Operation(&operation);
-  pRecord->get_PID(&pid);
 
   // Matching needs no call out of the engine, so it runs under the lock; only what the matches
-  // need is copied, and no lock is held while the module's sink runs.
+  // need is copied, and no lock is held while the module's sink runs. Most records match
+  // nothing and leave with the one lock and no copy of their path.
   struct Match {
     uint32_t id;
     uint32_t severity;
     std::wstring description;
   };
   std::vector<Match> matches;
-  MatchSubject subject(path, operation);
+  IQznSimpleDetectionAnalyzerSink* sink = nullptr;
+  MatchSubject subject(pathText, SysStringLen(pathText), operation);
   EnterCriticalSection(&state_->lock);
-  for (const auto& p : state_->samples[size_t(nSample) - 1].policies) {
-    // Prepared at the first record after the policy was made or changed.
-    if (!p->compiled) p->compiled = std::make_shared<const CompiledPolicy>(*p);
-    if (p->compiled->Matches(subject)) matches.push_back(Match{p->id, p->severity, p->description});
+  bool known = nSample >= 1 && size_t(nSample) <= state_->samples.size();
+  if (known) {
+    DetectionState::Sample& sample = state_->samples[size_t(nSample) - 1];
+    for (const auto& p : sample.policies) {
+      // Prepared at the first record after the policy was made or changed.
+      if (!p->compiled) p->compiled = std::make_shared<const CompiledPolicy>(*p);
+      if (p->compiled->Matches(subject)) matches.push_back(Match{p->id, p->severity, p->description});
+    }
+    if (!matches.empty()) {
+      sink = sample.sink;
+      if (sink) sink->AddRef();
+    }
   }
   LeaveCriticalSection(&state_->lock);
+  std::wstring path = TakeBstr(pathText);
+  if (!known) return E_INVALIDARG;
+  if (matches.empty()) return S_FALSE;
+  ULONG pid = 0;
+  pRecord->get_PID(&pid);
 
   for (const Match& policy : matches) {
     std::wstring summary;
@@ -262,5 +265,5 @@ STDMETHODIMP CDetectionAnalyzer::Detect(LONG nSample, IQznMiscEventRecordObject*
     core_->detections->Append(w.Bytes().data(), ULONG(w.Bytes().size()));
   }
   if (sink) sink->Release();
-  return matches.empty() ? S_FALSE : S_OK;
+  return S_OK;
 }

@@ -13,12 +13,16 @@ wchar_t Fold(wchar_t c) {
 
 }  // namespace
 
-const std::wstring& MatchSubject::Path(bool caseSensitive) {
+const wchar_t* MatchSubject::Path(bool caseSensitive) {
   if (caseSensitive) return path_;
-  if (!haveFolded_) {
-    folded_.resize(path_.size());
-    for (size_t i = 0; i < path_.size(); ++i) folded_[i] = Fold(path_[i]);
-    haveFolded_ = true;
+  if (!folded_) {
+    wchar_t* out = inline_;
+    if (length_ > sizeof inline_ / sizeof inline_[0]) {
+      heap_.resize(length_);
+      out = &heap_[0];
+    }
+    for (size_t i = 0; i < length_; ++i) out[i] = Fold(path_[i]);
+    folded_ = out;
   }
   return folded_;
 }
@@ -50,13 +54,12 @@ CompiledPattern::CompiledPattern(const std::wstring& pattern, bool caseSensitive
 
 // The first place at or after from where the run occurs in text, or npos: the window's last
 // character decides how far the window may move when the run is not there.
-size_t CompiledPattern::Find(const Run& run, const std::wstring& text, size_t from) const {
+size_t CompiledPattern::Find(const Run& run, const wchar_t* t, size_t length, size_t from) const {
   const size_t m = run.text.size();
-  if (m > text.size() || from > text.size() - m) return std::wstring::npos;
-  const wchar_t* t = text.data();
+  if (m > length || from > length - m) return std::wstring::npos;
   const wchar_t* p = run.text.data();
   const wchar_t lastChar = p[m - 1];
-  const size_t end = text.size() - m;
+  const size_t end = length - m;
   for (size_t at = from; at <= end;) {
     wchar_t c = t[at + m - 1];
     if (c == lastChar && wmemcmp(t + at, p, m - 1) == 0) return at;
@@ -67,11 +70,11 @@ size_t CompiledPattern::Find(const Run& run, const std::wstring& text, size_t fr
 
 bool CompiledPattern::Matches(MatchSubject& subject) const {
   if (runs_.empty()) return true;
-  const std::wstring& text = subject.Path(caseSensitive_);
+  const wchar_t* text = subject.Path(caseSensitive_);
   // The runs must follow one another; the first place of each leaves the most room for the rest.
   size_t at = 0;
   for (const Run& run : runs_) {
-    size_t found = Find(run, text, at);
+    size_t found = Find(run, text, subject.Length(), at);
     if (found == std::wstring::npos) return false;
     at = found + run.text.size();
   }

@@ -33,18 +33,26 @@ struct DetectionPolicy {
 };
 
 // The record as matching sees it: its path, folded to one letter case at most once however
-// many policies ask, and its operation.
+// many policies ask, and its operation. The path's characters must outlive the subject.
 class MatchSubject {
  public:
-  MatchSubject(const std::wstring& path, uint32_t operation) : path_(path), operation_(operation) {}
-  const std::wstring& Path(bool caseSensitive);
+  MatchSubject(const wchar_t* path, size_t length, uint32_t operation)
+      : path_(path ? path : L""), length_(path ? length : 0), operation_(operation) {}
+  MatchSubject(const std::wstring& path, uint32_t operation) : MatchSubject(path.data(), path.size(), operation) {}
+  MatchSubject(const MatchSubject&) = delete;
+  MatchSubject& operator=(const MatchSubject&) = delete;
+  const wchar_t* Path(bool caseSensitive);
+  size_t Length() const { return length_; }
   uint32_t Operation() const { return operation_; }
 
  private:
-  const std::wstring& path_;
-  std::wstring folded_;
-  bool haveFolded_ = false;
+  const wchar_t* path_;
+  size_t length_;
   uint32_t operation_;
+  const wchar_t* folded_ = nullptr;
+  // Most paths fold into the subject itself, without a heap block per record.
+  wchar_t inline_[320];
+  std::wstring heap_;
 };
 
 // A pattern's literal runs, their escapes resolved and their letters folded when case does not
@@ -61,7 +69,7 @@ class CompiledPattern {
     std::wstring text;
     uint8_t shift[256];  // by a character's low byte: the least step any character so placed allows
   };
-  size_t Find(const Run& run, const std::wstring& text, size_t from) const;
+  size_t Find(const Run& run, const wchar_t* text, size_t length, size_t from) const;
   std::vector<Run> runs_;
   bool caseSensitive_;
 };

@@ -251,6 +251,7 @@ TEST(ImageDecode, SummaryShowsLowHalvesAndPathStopsAtZero) {
        L"Image Base: 0x77000000, Image Size: 0x1a000"},
       {0, 0, L"\\odd.dll", 15, L"\\odd.dl", L"Image Base: 0x0, Image Size: 0x0"},
       {0x10000, 0x1000, L"", 0, L"", L"Image Base: 0x10000, Image Size: 0x1000"},
+      {0x12345678FFFFFFFFull, 0xABCDEF09ull, L"", 0, L"", L"Image Base: 0xffffffff, Image Size: 0xabcdef09"},
   };
   CProcRegDecoder decoder;
   TEST_RECORD(CProcessActivityRecord, record);
