@@ -236,9 +236,11 @@ STDMETHODIMP CDetectionAnalyzer::Detect(LONG nSample, IQznMiscEventRecordObject*
     }
   }
   LeaveCriticalSection(&state_->lock);
+  if (!known || matches.empty()) {
+    SysFreeString(pathText);
+    return known ? S_FALSE : E_INVALIDARG;
+  }
   std::wstring path = TakeBstr(pathText);
-  if (!known) return E_INVALIDARG;
-  if (matches.empty()) return S_FALSE;
   ULONG pid = 0;
   pRecord->get_PID(&pid);
 
