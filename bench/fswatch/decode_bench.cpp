@@ -1,6 +1,8 @@
 // Decodes and serialises a realistic mix of minifilter records, reusing one record object and
-// one byte buffer as the module's worker does, and prints records per second and heap
-// allocations per record in the steady state.
+// one byte buffer as the module's worker does, and prints records per second (best and median
+// of several runs, by the thread's CPU time and by the wall clock) and heap allocations per
+// record in the steady state. The hash of one round's payloads shows whether a change of the
+// code changed a single byte of them.
 #include <windows.h>
 
 #include <algorithm>
