@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-
 CTextFormat::CTextFormat(const std::wstring& format) {
   size_t i = 0, n = format.size();
   auto literal = [this](const wchar_t* p, size_t len) {
