@@ -276,6 +276,66 @@ TEST(RecordSerialize, SameBytesWhateverTheBufferGrowth) {
   EXPECT_EQ(OffsetAt(expected, 5) - OffsetAt(expected, 4), 3 + 700 + 2 + 1);
 }
 
+// A record class with unusual rows: computed values, members that are not there, a member
+// narrower than its row and a type that writes nothing.
+class CUnusualRecord : public CLogRecorderBase, public CComObjectRootEx<CComMultiThreadModel> {
+ public:
+  BEGIN_COM_MAP(CUnusualRecord)
+  COM_INTERFACE_ENTRY(IQznMiscEventRecordObject)
+  COM_INTERFACE_ENTRY(IDispatch)
+  END_COM_MAP()
+
+  uint32_t GetFieldTable(const QZN_LOG_FIELD** ppTable) const override {
+    static const QZN_LOG_FIELD kRows[] = {
+        {0, L"sequence", L"s", L"s", kFieldI8, 8, kMemberSequence, 0, 0, 2, 0},
+        {1, L"computed number", L"n", L"n", kFieldUI4, 4, -1, 0, 0, 2, 0},
+        {2, L"computed text", L"t", L"t", kFieldText, 4, -1, 0, 0, 2, 0},
+        {3, L"missing number", L"m", L"m", kFieldUI4, 4, 77, 0, 0, 2, 0},
+        {4, L"missing text", L"x", L"x", kFieldText, 4, 78, 0, 0, 2, 0},
+        {5, L"narrow", L"w", L"w", kFieldUI4, 2, 100, 0, 0, 2, 0},
+        {6, L"nothing", L"d", L"d", kFieldDate, 8, kMemberPID, 0, 0, 2, 0},
+        {7, L"pid", L"p", L"p", kFieldUI4, 4, kMemberPID, 0, 0, 2, 0},
+        {0, L"", L"", L"", kFieldUnknown, 0, 0, 0, 0, 0, 0},
+    };
+    *ppTable = kRows;
+    return 8;
+  }
+  void GetNumberField(uint32_t nIndex, uint32_t, void* pValue) const override {
+    uint32_t v = 0xA0 + nIndex;
+    memcpy(pValue, &v, 4);
+  }
+  void GetTextField(uint32_t nIndex, uint32_t, std::wstring* pText) const override {
+    *pText = L"c" + std::to_wstring(nIndex);
+  }
+
+  uint16_t m_nNarrow = 0xBEEF;
+
+ protected:
+  const void* MemberAddress(int32_t nMember) const override {
+    return nMember == 100 ? &m_nNarrow : CLogRecorderBase::MemberAddress(nMember);
+  }
+};
+
+TEST(RecordSerialize, UnusualRows) {
+  CComObject<CUnusualRecord>* raw = nullptr;
+  ASSERT_EQ(CComObject<CUnusualRecord>::CreateInstance(&raw), S_OK);
+  CComPtr<CComObject<CUnusualRecord>> rec(raw);
+  rec->m_nSequence = 0x0102030405060708LL;
+  rec->m_nPID = 0x11223344;
+  const Bytes expected = {
+      16, 0, 24, 0, 28, 0, 31, 0, 35, 0, 36, 0, 40, 0, 40, 0,  // offsets
+      8, 7, 6, 5, 4, 3, 2, 1,                                  // sequence
+      0xA1, 0, 0, 0,                                           // computed number
+      'c', '2', 0,                                             // computed text
+      0, 0, 0, 0,                                              // no such member: zero
+      0,                                                       // no such member: empty
+      0xEF, 0xBE, 0, 0,                                        // two bytes of member, two of zero
+      0x44, 0x33, 0x22, 0x11,                                  // pid; the date row wrote nothing
+  };
+  EXPECT_EQ(Serialized(*rec), expected);
+  EXPECT_EQ(Serialized(*rec), expected);  // the second time from the planned rows
+}
+
 TEST(RecordSerialize, RecordsBeyondSixteenBitOffsetsAreRefused) {
   TEST_RECORD(CFileActivityRecord, r);
   r.m_strSummary.assign(70000, L'x');
