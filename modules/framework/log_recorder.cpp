@@ -62,9 +62,13 @@ bool AppendAnsiText(CByteBuffer* pBuffer, const std::wstring& text) {
 
 void CLogRecorderBase::PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows) {
   m_fields.clear();
+  m_joined.clear();
   m_texts.clear();
   m_offsets.assign(nRows, 0);
   m_nFixedBytes = 2 * size_t(nRows);
+  auto whole = [](const FieldSource& f) {
+    return f.nKind == kSourceNumber && !f.bComputed && f.pMember && f.nCopy == f.nWidth;
+  };
   for (uint32_t i = 0; i < nRows; ++i) {
     const QZN_LOG_FIELD& row = pTable[i];
     FieldSource f = {};
@@ -85,6 +89,17 @@ void CLogRecorderBase::PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows) {
     f.nCopy = row.nValueSize < f.nWidth ? uint8_t(row.nValueSize) : f.nWidth;
     m_nFixedBytes += f.nKind == kSourceText ? 1 : f.nWidth;
     if (f.nKind == kSourceText && f.pMember) m_texts.push_back(static_cast<const std::wstring*>(f.pMember));
+    // A whole number whose member comes right after the last one's joins it (up to 32 bytes).
+    if (!m_fields.empty() && whole(f) && whole(m_fields.back()) && m_fields.back().nWidth + f.nWidth <= 32 &&
+        static_cast<const uint8_t*>(m_fields.back().pMember) + m_fields.back().nWidth == f.pMember &&
+        m_joined.size() < 0xFFFF) {
+      FieldSource& run = m_fields.back();
+      if (run.nJoined == 0) run.nFirstJoined = uint16_t(m_joined.size());
+      m_joined.push_back({f.nIndex, run.nWidth});
+      ++run.nJoined;
+      run.nWidth = run.nCopy = uint8_t(run.nWidth + f.nWidth);
+      continue;
+    }
     m_fields.push_back(f);
   }
   m_pPlannedTable = pTable;
@@ -95,7 +110,7 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
   const QZN_LOG_FIELD* table = nullptr;
   uint32_t rows = GetFieldTable(&table);
   if (!table || rows == 0) return true;
-  if (table != m_pPlannedTable || this != m_pPlannedFor || m_fields.size() != rows) PlanFields(table, rows);
+  if (table != m_pPlannedTable || this != m_pPlannedFor || m_offsets.size() != rows) PlanFields(table, rows);
   size_t base = pBuffer->Size();
   // The whole record at once when its texts are basic Latin (one byte a unit), written in place;
   // other texts go through AppendAnsiText and grow the buffer as they need.
@@ -110,6 +125,10 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
     size_t offset = at - base;
     if (offset > kMaxSerializedRecord) return false;
     if (f.nIndex < rows) offsets[f.nIndex] = uint32_t(offset);
+    for (size_t k = 0; k < f.nJoined; ++k) {
+      const JoinedRow& joined = m_joined[f.nFirstJoined + k];
+      if (joined.nIndex < rows) offsets[joined.nIndex] = uint32_t(offset + joined.nAt);
+    }
     if (f.nKind == kSourceNone) continue;
     if (f.bComputed || (f.nKind == kSourceText && !f.pMember)) {
       if (!pBuffer->SetSize(at) || !AppendOtherField(pBuffer, f)) return false;
@@ -144,12 +163,18 @@ bool CLogRecorderBase::Serialize(CByteBuffer* pBuffer) {
       for (size_t k = 0; k < f.nWidth; ++k) dst[k] = src && k < f.nCopy ? src[k] : 0;
       continue;
     }
-    // Fixed sizes: stored in place rather than through a copy call per field.
+    // Stored in place rather than through a copy call per field.
     switch (f.nWidth) {
       case 1: dst[0] = src[0]; break;
       case 2: __builtin_memcpy(dst, src, 2); break;
       case 4: __builtin_memcpy(dst, src, 4); break;
-      default: __builtin_memcpy(dst, src, 8); break;
+      case 8: __builtin_memcpy(dst, src, 8); break;
+      default: {
+        size_t k = 0;
+        for (; k + 4 <= f.nWidth; k += 4) __builtin_memcpy(dst + k, src + k, 4);
+        for (; k < f.nWidth; ++k) dst[k] = src[k];
+        break;
+      }
     }
   }
   // The offset table goes in last (gathered in whole words, which costs less than 16-bit stores).

@@ -114,6 +114,14 @@ class CLogRecorderBase : public IDispatchImpl<IQznMiscEventRecordObject, &IID_IQ
     uint8_t nWidth;  // bytes of a number in the payload
     uint8_t nCopy;   // bytes of it taken from the member, the rest zero
     bool bComputed;
+    // Numbers of the rows that follow whose members follow in memory are written with this
+    // one: their offsets are m_joined[nFirstJoined ...], nJoined of them.
+    uint16_t nFirstJoined;
+    uint8_t nJoined;
+  };
+  struct JoinedRow {
+    uint32_t nIndex;
+    uint32_t nAt;  // bytes after the first row's value
   };
   enum : uint8_t { kSourceNone, kSourceNumber, kSourceText };
   void PlanFields(const QZN_LOG_FIELD* pTable, uint32_t nRows);
@@ -121,6 +129,7 @@ class CLogRecorderBase : public IDispatchImpl<IQznMiscEventRecordObject, &IID_IQ
   bool AppendOtherField(CByteBuffer* pBuffer, const FieldSource& field);
 
   std::vector<FieldSource> m_fields;
+  std::vector<JoinedRow> m_joined;
   std::vector<const std::wstring*> m_texts;  // the members of the text rows
   std::vector<uint32_t> m_offsets;            // the offset table while a record is written
   const QZN_LOG_FIELD* m_pPlannedTable = nullptr;
