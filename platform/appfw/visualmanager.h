@@ -30,6 +30,7 @@ struct AFX_LOOK_COLORS {
   COLORREF clrSplitter;        // splitter bars between panes
   COLORREF clrWindow;          // content background of lists and grids
   COLORREF clrWindowText;
+  COLORREF clrBarLight;        // the lit edge of raised borders on bar faces
 };
 
 class CMFCVisualManager : public CObject {
@@ -53,5 +54,69 @@ class CMFCVisualManager : public CObject {
  protected:
   // Fills m_colors; a derived look overrides it. The default look follows the system colours.
   virtual void SetupColors();
+  // A flat check box in m_colors, for the looks that do not use the system's own.
+  void DrawFlatCheckBox(CDC* pDC, CRect rect, BOOL bHighlighted, int nState, BOOL bEnabled, BOOL bPressed) const;
   AFX_LOOK_COLORS m_colors{};
+};
+
+// The looks a program can pick. Each fills the colours in SetupColors; a look without a scheme of
+// its own takes the one of the look it derives from.
+
+class CMFCVisualManagerOfficeXP : public CMFCVisualManager {
+  DECLARE_DYNCREATE(CMFCVisualManagerOfficeXP)
+ public:
+  void OnDrawCheckBox(CDC* pDC, CRect rect, BOOL bHighlighted, int nState, BOOL bEnabled, BOOL bPressed) override;
+
+ protected:
+  void SetupColors() override;
+};
+
+// The system's own look: system colours, check boxes and (with m_b3DTabsXPTheme) 3D tabs as the
+// system's theme draws them.
+class CMFCVisualManagerWindows : public CMFCVisualManager {
+  DECLARE_DYNCREATE(CMFCVisualManagerWindows)
+ public:
+  static BOOL m_b3DTabsXPTheme;
+};
+
+class CMFCVisualManagerOffice2003 : public CMFCVisualManagerOfficeXP {
+  DECLARE_DYNCREATE(CMFCVisualManagerOffice2003)
+
+ protected:
+  void SetupColors() override;
+};
+
+class CMFCVisualManagerVS2005 : public CMFCVisualManagerOffice2003 {
+  DECLARE_DYNCREATE(CMFCVisualManagerVS2005)
+
+ protected:
+  void SetupColors() override;
+};
+
+// Shares the scheme of the 2005 look.
+class CMFCVisualManagerVS2008 : public CMFCVisualManagerVS2005 {
+  DECLARE_DYNCREATE(CMFCVisualManagerVS2008)
+};
+
+class CMFCVisualManagerOffice2007 : public CMFCVisualManagerOffice2003 {
+  DECLARE_DYNCREATE(CMFCVisualManagerOffice2007)
+ public:
+  enum Style { Office2007_LunaBlue, Office2007_ObsidianBlack, Office2007_Aqua, Office2007_Silver };
+  // Picks the scheme of every manager of this look made from now on, and of the current one.
+  // An unknown style is refused (FALSE) and changes nothing.
+  static BOOL SetStyle(Style style);
+  static Style GetStyle() { return m_Style; }
+
+ protected:
+  void SetupColors() override;
+  static Style m_Style;
+};
+
+class CMFCVisualManagerWindows7 : public CMFCVisualManagerWindows {
+  DECLARE_DYNCREATE(CMFCVisualManagerWindows7)
+ public:
+  void OnDrawCheckBox(CDC* pDC, CRect rect, BOOL bHighlighted, int nState, BOOL bEnabled, BOOL bPressed) override;
+
+ protected:
+  void SetupColors() override;
 };
