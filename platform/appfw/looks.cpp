@@ -2,6 +2,7 @@
 
 #include "afxcore.h"
 #include "appcore.h"
+#include "visualmanager.h"
 
 IMPLEMENT_DYNAMIC(CDialogEx, CDialog)
 IMPLEMENT_DYNCREATE(CFrameWndEx, CFrameWnd)
@@ -44,20 +45,39 @@ void CDialogEx::SetBackgroundColor(COLORREF color, BOOL bRepaint) {
   if (bRepaint && m_hWnd) Invalidate();
 }
 
+void CDialogEx::EnableVisualManagerStyle(BOOL bEnable, BOOL) {
+  m_bVisualManagerStyle = bEnable;
+  if (m_hWnd) Invalidate();
+}
+
+CBrush* CDialogEx::BackgroundBrush() {
+  if (m_brBack.m_hObject) return &m_brBack;
+  if (!m_bVisualManagerStyle) return nullptr;
+  COLORREF face = CMFCVisualManager::GetInstance()->GetColors().clrBarFace;
+  LOGBRUSH lb = {};
+  if (!m_brLook.m_hObject || !m_brLook.GetLogBrush(&lb) || lb.lbColor != face) {
+    m_brLook.DeleteObject();
+    m_brLook.CreateSolidBrush(face);
+  }
+  return &m_brLook;
+}
+
 BOOL CDialogEx::OnEraseBkgnd(CDC* pDC) {
-  if (!m_brBack.m_hObject) return CDialog::OnEraseBkgnd(pDC);
+  CBrush* brush = BackgroundBrush();
+  if (!brush) return CDialog::OnEraseBkgnd(pDC);
   CRect rc;
   GetClientRect(rc);
-  pDC->FillRect(rc, &m_brBack);
+  pDC->FillRect(rc, brush);
   return TRUE;
 }
 
 HBRUSH CDialogEx::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-  if (m_brBack.m_hObject && (nCtlColor == CTLCOLOR_DLG || nCtlColor == CTLCOLOR_STATIC)) {
+  CBrush* brush = nCtlColor == CTLCOLOR_DLG || nCtlColor == CTLCOLOR_STATIC ? BackgroundBrush() : nullptr;
+  if (brush) {
     LOGBRUSH lb;
-    m_brBack.GetLogBrush(&lb);
+    brush->GetLogBrush(&lb);
     pDC->SetBkColor(lb.lbColor);
-    return m_brBack;
+    return *brush;
   }
   return CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
 }

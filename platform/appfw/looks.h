@@ -18,19 +18,25 @@ struct AFX_GLOBAL_DATA {
 };
 AFX_GLOBAL_DATA* GetGlobalData();
 
-// A dialog that can paint its background in a colour of its own.
+// A dialog that can paint its background in a colour of its own, or (with the visual manager's
+// style) in the current look's bar colour.
 class CDialogEx : public CDialog {
   DECLARE_DYNAMIC(CDialogEx)
  public:
   CDialogEx() = default;
   explicit CDialogEx(UINT nIDTemplate, CWnd* pParent = nullptr) : CDialog(nIDTemplate, pParent) {}
   void SetBackgroundColor(COLORREF color, BOOL bRepaint = TRUE);
-  void EnableVisualManagerStyle(BOOL = TRUE, BOOL = FALSE) {}
+  void EnableVisualManagerStyle(BOOL bEnable = TRUE, BOOL = FALSE);
 
  protected:
   BOOL OnEraseBkgnd(CDC* pDC);
   HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+  // The background's brush: the dialog's own colour, else the look's (asked each time, the look
+  // may have changed), else null for the system's.
+  CBrush* BackgroundBrush();
   CBrush m_brBack;
+  BOOL m_bVisualManagerStyle = FALSE;
+  CBrush m_brLook;
   DECLARE_MESSAGE_MAP()
 };
 

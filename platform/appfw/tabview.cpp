@@ -2,6 +2,7 @@
 
 #include "afxcore.h"
 #include "frame.h"
+#include "visualmanager.h"
 
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBar, CWnd)
@@ -84,6 +85,9 @@ IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CMFCTabCtrl, CTabCtrl)
   ON_WM_SIZE()
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_MESSAGE(WM_PRINTCLIENT, &CMFCTabCtrl::OnPrintClient)
 END_MESSAGE_MAP()
 
 BOOL CMFCTabCtrl::Create(Style style, const RECT& rect, CWnd* pParentWnd, UINT nID, Location location, BOOL) {
@@ -167,6 +171,104 @@ BOOL CMFCTabCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
 void CMFCTabCtrl::OnSize(UINT nType, int cx, int cy) {
   CTabCtrl::OnSize(nType, cx, cy);
   RecalcLayout();
+  // Tabs and the frame line move with the size; the whole strip is drawn anew.
+  Invalidate(FALSE);
+}
+
+void CMFCTabCtrl::ModifyTabStyle(Style style) {
+  m_style = style;
+  if (m_hWnd) Invalidate();
+}
+
+BOOL CMFCTabCtrl::IsSystemThemed() const {
+  CMFCVisualManager* manager = CMFCVisualManager::GetInstance();
+  return manager->GetRuntimeClass() == RUNTIME_CLASS(CMFCVisualManagerWindows) &&
+         CMFCVisualManagerWindows::m_b3DTabsXPTheme && m_style != STYLE_FLAT;
+}
+
+void CMFCTabCtrl::OnPaint() {
+  if (IsSystemThemed()) {
+    Default();
+    return;
+  }
+  CPaintDC dc(this);
+  DrawTabs(&dc);
+}
+
+BOOL CMFCTabCtrl::OnEraseBkgnd(CDC* pDC) {
+  // DrawTabs covers every pixel; erasing first would only flicker.
+  if (IsSystemThemed()) return CTabCtrl::OnEraseBkgnd(pDC);
+  return TRUE;
+}
+
+LRESULT CMFCTabCtrl::OnPrintClient(WPARAM wParam, LPARAM) {
+  if (IsSystemThemed()) return Default();
+  if (CDC* pDC = CDC::FromHandle(reinterpret_cast<HDC>(wParam))) DrawTabs(pDC);
+  return 0;
+}
+
+void CMFCTabCtrl::DrawTabs(CDC* pDC) {
+  const AFX_LOOK_COLORS& c = CMFCVisualManager::GetInstance()->GetColors();
+  CRect client;
+  GetClientRect(client);
+  CRect area = client;
+  AdjustRect(FALSE, area);
+  bool bottom = (GetStyle() & TCS_BOTTOM) != 0;
+  pDC->FillSolidRect(client, c.clrTabBack);
+  // The page area: the tab windows cover it; its frame joins the active tab.
+  CRect frame = area;
+  frame.InflateRect(2, 2);
+  frame.IntersectRect(frame, client);
+  pDC->FillSolidRect(frame, c.clrTabActive);
+  pDC->Draw3dRect(frame, c.clrBarBorder, c.clrBarBorder);
+
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
+  HGDIOBJ oldFont = pDC->SelectObject(font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+  int oldMode = pDC->SetBkMode(TRANSPARENT);
+  COLORREF oldText = pDC->SetTextColor(c.clrTabText);
+  CPen border(PS_SOLID, 1, c.clrBarBorder);
+  CPen* oldPen = pDC->SelectObject(&border);
+  int count = GetItemCount();
+  int sel = GetCurSel();
+  // Later tabs first, the active one last, so that a slanted edge lies over its neighbour.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = count - 1; i >= 0; --i) {
+      if ((i == sel) != (pass == 1)) continue;
+      CRect r;
+      if (!GetItemRect(i, r)) continue;
+      bool active = i == sel;
+      if (active) {
+        // The active tab stands out towards the outer edge and reaches into the page frame.
+        if (bottom) { r.top = frame.bottom - 1; r.bottom += 2; }
+        else { r.top -= 2; r.bottom = frame.top + 1; }
+      }
+      CBrush face(active ? c.clrTabActive : c.clrBarFace);
+      CBrush* oldBrush = pDC->SelectObject(&face);
+      int slant = m_style == STYLE_3D_VS2005 ? (r.Height() / 2 < 8 ? r.Height() / 2 : 8) : 0;
+      int outer = bottom ? r.bottom - 1 : r.top;  // the edge away from the pages
+      int inner = bottom ? r.top : r.bottom - 1;
+      POINT pts[] = {{r.left - slant, inner}, {r.left + slant, outer}, {r.right - 1, outer}, {r.right - 1, inner}};
+      pDC->Polygon(pts, 4);
+      if (active) {
+        // No line between the active tab and its page.
+        CPen open(PS_SOLID, 1, c.clrTabActive);
+        pDC->SelectObject(&open);
+        pDC->MoveTo(r.left - slant + 1, inner);
+        pDC->LineTo(r.right - 1, inner);
+        pDC->SelectObject(&border);
+      }
+      pDC->SelectObject(oldBrush);
+      CString label;
+      GetTabLabel(i, label);
+      CRect text = r;
+      text.left += slant;
+      pDC->DrawText(label, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
+  }
+  pDC->SelectObject(oldPen);
+  pDC->SetTextColor(oldText);
+  pDC->SetBkMode(oldMode);
+  pDC->SelectObject(oldFont);
 }
 
 // ---- tab view ----
@@ -335,8 +437,18 @@ void CSplitterWnd::RecalcLayout() {
 
 void CSplitterWnd::OnDrawSplitter(CDC* pDC, ESplitType nType, const CRect& rect) {
   if (!pDC) return;
-  if (nType == splitBorder) pDC->Draw3dRect(rect, ::GetSysColor(COLOR_BTNSHADOW), ::GetSysColor(COLOR_BTNHIGHLIGHT));
-  else pDC->FillSolidRect(rect, ::GetSysColor(COLOR_BTNFACE));
+  const AFX_LOOK_COLORS& c = CMFCVisualManager::GetInstance()->GetColors();
+  if (nType == splitBorder) {
+    // A sunken edge, then the rest of the border in the bars' colour.
+    pDC->Draw3dRect(rect, c.clrBarBorder, c.clrBarLight);
+    CRect inner = rect;
+    for (int i = 1; i < m_cxBorder || i < m_cyBorder; ++i) {
+      inner.DeflateRect(1, 1);
+      pDC->Draw3dRect(inner, c.clrSplitter, c.clrSplitter);
+    }
+  } else {
+    pDC->FillSolidRect(rect, c.clrSplitter);
+  }
 }
 
 void CSplitterWnd::OnPaint() {

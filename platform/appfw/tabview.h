@@ -62,7 +62,8 @@ class CMFCTabCtrl : public CTabCtrl {
   CWnd* GetTabWnd(int iTab) const;
   CWnd* GetActiveWnd() const { return GetTabWnd(m_nActive); }
   BOOL GetTabLabel(int iTab, CString& strLabel) const;
-  void ModifyTabStyle(Style style) { m_style = style; }
+  // The shape the tabs are drawn in; shown at once.
+  void ModifyTabStyle(Style style);
   Style GetTabStyle() const { return m_style; }
   void SetLocation(Location location);
   // Looks the program may switch; they change nothing a user relies on here.
@@ -79,6 +80,13 @@ class CMFCTabCtrl : public CTabCtrl {
  protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnSize(UINT nType, int cx, int cy);
+  // The strip is painted in the current visual manager's colours, asked at each paint; only the
+  // system's look with themed 3D tabs leaves the painting to the control itself.
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC* pDC);
+  LRESULT OnPrintClient(WPARAM wParam, LPARAM lParam);
+  BOOL IsSystemThemed() const;
+  void DrawTabs(CDC* pDC);
   std::vector<CWnd*> m_tabs;
   int m_nActive = -1;
   Style m_style = STYLE_3D;
