@@ -21,6 +21,8 @@
 #include "looks.h"
 #include "visualmanager.h"
 #include "ribbon.h"
+#include "print.h"
+#include "preview.h"
 #include "datetime.h"
 #include "file.h"
 #include "inet.h"

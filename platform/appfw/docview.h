@@ -8,6 +8,8 @@
 class CFrameWnd;
 class CView;
 class CDocTemplate;
+class CPrintInfo;
+class CPreviewView;
 
 // Opaque iteration position over a document's views.
 typedef struct __POSITION {
@@ -69,7 +71,25 @@ class CView : public CWnd {
   virtual void OnInitialUpdate();
   virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
   virtual void OnDraw(CDC* pDC) = 0;
-  virtual void OnPrepareDC(CDC*) {}
+  // Before drawing on the screen (pInfo null) and before each printed page. By default a view
+  // whose page count is unknown prints its first page only.
+  virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+
+  // Printing and the print preview call, in order: OnPreparePrinting (the page count, then
+  // DoPreparePrinting for the printer), OnBeginPrinting, OnPrepareDC and OnPrint for each page,
+  // OnEndPrinting (the preview: OnEndPrintPreview, which calls it).
+  virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+  virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
+  virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+  virtual void OnEndPrinting(CDC*, CPrintInfo*) {}
+  virtual void OnEndPrintPreview(CDC* pDC, CPrintInfo* pInfo, POINT point, CPreviewView* pView);
+  // Asks for the printer: the print dialog, or for direct printing and the preview the default
+  // printer. FALSE when cancelled or when there is no printer (the user has been told).
+  BOOL DoPreparePrinting(CPrintInfo* pInfo);
+  // Handlers a view maps for ID_FILE_PRINT and ID_FILE_PRINT_DIRECT (both to OnFilePrint; the
+  // direct one skips the dialog) and ID_FILE_PRINT_PREVIEW.
+  void OnFilePrint();
+  void OnFilePrintPreview();
   virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
   virtual void OnActivateFrame(UINT, CFrameWnd*) {}
 

@@ -46,6 +46,8 @@ class CFrameWnd : public CWnd {
   void RemoveControlBar(CWnd* pBar);
   virtual CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
   void SetMessageText(LPCWSTR lpszText);
+  // While a print preview covers the view area (the preview sets and clears this).
+  BOOL IsPrintPreview() const { return m_pPrintPreview != nullptr; }
 
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -82,6 +84,8 @@ class CFrameWnd : public CWnd {
   };
   std::vector<Bar> m_bars;
   CWnd* m_pStatusBar = nullptr;
+  CWnd* m_pPrintPreview = nullptr;
+  friend class CPreviewView;
   DECLARE_MESSAGE_MAP()
 };
 

@@ -27,6 +27,7 @@ struct ThreadState {
   MSG lastMsg = {};        // the message being handled, for Default()
   CWnd* pWndInit = nullptr;  // the window CreateEx is making
   HHOOK hHookCbt = nullptr;
+  UINT nCurrentCommand = 0;  // the command whose handler runs, for AfxGetCurrentCommandID
   std::map<HWND, CWnd*> temps;  // FromHandle wrappers of windows that are not ours
   ~ThreadState() { DeleteTemps(); }
   void DeleteTemps() {
@@ -184,11 +185,20 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         return TRUE;
       }
       AFX_MSGCALL call = {nMsg, 0, 0, nID, code, pExtra, 0};
+      // A handler shared by several commands asks which one runs; nested commands restore it.
+      struct CommandScope {
+        UINT& current;
+        UINT saved;
+        ~CommandScope() { current = saved; }
+      } scope{State().nCurrentCommand, State().nCurrentCommand};
+      if (nMsg == WM_COMMAND && code == CN_COMMAND) scope.current = nID;
       if (e->pfn(this, call)) return TRUE;
     }
   }
   return FALSE;
 }
+
+UINT AfxGetCurrentCommandID() { return State().nCurrentCommand; }
 
 // ---- CWnd: attachment ----
 

@@ -127,6 +127,10 @@ class CCmdTarget : public CObject {
   friend class CWnd;
 };
 
+// The id of the command whose handler runs on this thread (0 outside one): a handler that serves
+// several commands tells them apart by it.
+UINT AfxGetCurrentCommandID();
+
 #define DECLARE_MESSAGE_MAP()                         \
  protected:                                           \
   static const AFX_MSGMAP* GetThisMessageMap();       \
