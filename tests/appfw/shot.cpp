@@ -1,0 +1,107 @@
+#include "shot.h"
+
+#include <gdiplus.h>
+
+#include <vector>
+
+namespace {
+
+void PrintInto(HWND hWnd, HDC hdc, POINT origin) {
+  // Each window paints into a picture of its own at (0, 0): the system's controls take their
+  // client rectangle for device coordinates when they clip, so a moved origin would hide them.
+  RECT rc;
+  ::GetClientRect(hWnd, &rc);
+  if (rc.right > 0 && rc.bottom > 0) {
+    HDC own = ::CreateCompatibleDC(hdc);
+    HBITMAP bmp = ::CreateCompatibleBitmap(hdc, rc.right, rc.bottom);
+    HGDIOBJ old = ::SelectObject(own, bmp);
+    if (!::SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(own), 0)) {
+      HBRUSH hbr = reinterpret_cast<HBRUSH>(::GetClassLongPtrW(hWnd, GCLP_HBRBACKGROUND));
+      ::FillRect(own, &rc, hbr ? hbr : ::GetSysColorBrush(COLOR_WINDOW));
+    }
+    ::SendMessageW(hWnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own), PRF_CLIENT);
+    ::BitBlt(hdc, origin.x, origin.y, rc.right, rc.bottom, own, 0, 0, SRCCOPY);
+    ::SelectObject(own, old);
+    ::DeleteObject(bmp);
+    ::DeleteDC(own);
+  }
+  std::vector<HWND> children;
+  for (HWND h = ::GetWindow(hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) children.push_back(h);
+  // Bottom of the z-order first. The test windows are hidden, so a child counts as shown by its
+  // own style.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!(::GetWindowLongPtrW(*it, GWL_STYLE) & WS_VISIBLE)) continue;
+    POINT pt = {0, 0};
+    ::MapWindowPoints(*it, hWnd, &pt, 1);
+    PrintInto(*it, hdc, {origin.x + pt.x, origin.y + pt.y});
+  }
+}
+
+bool PngEncoder(CLSID* clsid) {
+  UINT count = 0, bytes = 0;
+  Gdiplus::GetImageEncodersSize(&count, &bytes);
+  if (!bytes) return false;
+  std::vector<BYTE> buffer(bytes);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  Gdiplus::GetImageEncoders(count, bytes, codecs);
+  for (UINT i = 0; i < count; ++i) {
+    if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0) {
+      *clsid = codecs[i].Clsid;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CWindowPicture::CWindowPicture(HWND hWnd) {
+  RECT rc;
+  ::GetClientRect(hWnd, &rc);
+  m_cx = rc.right;
+  m_cy = rc.bottom;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = m_cx;
+  bi.bmiHeader.biHeight = -m_cy;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  m_hdc = ::CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  m_hbm = ::CreateDIBSection(m_hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  m_bits = static_cast<DWORD*>(bits);
+  m_old = ::SelectObject(m_hdc, m_hbm);
+  if (m_bits) PrintInto(hWnd, m_hdc, {0, 0});
+  ::GdiFlush();
+}
+
+CWindowPicture::~CWindowPicture() {
+  ::SelectObject(m_hdc, m_old);
+  ::DeleteObject(m_hbm);
+  ::DeleteDC(m_hdc);
+}
+
+COLORREF CWindowPicture::Pixel(int x, int y) const {
+  if (!m_bits || x < 0 || y < 0 || x >= m_cx || y >= m_cy) return CLR_INVALID;
+  DWORD v = m_bits[y * m_cx + x];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+std::wstring CWindowPicture::SavePng(LPCWSTR lpszName) const {
+  if (!m_bits) return L"";
+  Gdiplus::GdiplusStartupInput input;
+  ULONG_PTR token = 0;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return L"";
+  std::wstring path;
+  {
+    std::wstring dir = APPFW_SHOT_DIR;
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+    std::wstring file = dir + L"/" + lpszName + L".png";
+    Gdiplus::Bitmap bitmap(m_cx, m_cy, m_cx * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(m_bits));
+    CLSID png;
+    if (PngEncoder(&png) && bitmap.Save(file.c_str(), &png, nullptr) == Gdiplus::Ok) path = file;
+  }
+  Gdiplus::GdiplusShutdown(token);
+  return path;
+}

@@ -1,0 +1,29 @@
+// A picture of a window and its children as they paint themselves (WM_PRINTCLIENT), whether or
+// not the window is on screen; for pixel checks and PNG files a person can look at.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CWindowPicture {
+ public:
+  explicit CWindowPicture(HWND hWnd);
+  ~CWindowPicture();
+  CWindowPicture(const CWindowPicture&) = delete;
+  CWindowPicture& operator=(const CWindowPicture&) = delete;
+
+  COLORREF Pixel(int x, int y) const;  // client coordinates of the window; CLR_INVALID outside
+  int Width() const { return m_cx; }
+  int Height() const { return m_cy; }
+  // Writes the picture as build/tests/appfw/shots/<name>.png; the path, or "" when it failed.
+  std::wstring SavePng(LPCWSTR lpszName) const;
+
+ private:
+  HDC m_hdc = nullptr;
+  HBITMAP m_hbm = nullptr;
+  HGDIOBJ m_old = nullptr;
+  DWORD* m_bits = nullptr;
+  int m_cx = 0;
+  int m_cy = 0;
+};
