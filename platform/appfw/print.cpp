@@ -44,7 +44,8 @@ INT_PTR CPrintDialog::DoModal() {
     return m_nModalResult;
   }
   if (RunSystemDialog()) return IDOK;
-  return m_dwError == 0 ? IDCANCEL : -1;
+  // Without any printer the system's dialog says so itself before it gives up.
+  return m_dwError == 0 || m_dwError == PDERR_NODEFAULTPRN ? IDCANCEL : -1;
 }
 
 BOOL CPrintDialog::GetDefaults() {

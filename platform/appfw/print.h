@@ -30,7 +30,8 @@ class CPrintDialog : public CDialog {
                         CWnd* pParentWnd = nullptr);
   ~CPrintDialog() override;
 
-  // IDOK, IDCANCEL, or -1 when the dialog could not be shown (no printer, for one).
+  // IDOK; IDCANCEL when cancelled or when the system has told the user there is no printer;
+  // -1 when the dialog failed otherwise.
   INT_PTR DoModal() override;
   // The default printer without asking; FALSE when there is none.
   BOOL GetDefaults();
