@@ -55,12 +55,18 @@ BOOLEAN StandinQueuePush(StandinQueue* queue, const void* record, uint32_t size,
   if (size >= sizeof sequence) RtlCopyMemory(&sequence, record, sizeof sequence);
   for (i = 0; i <= repeat; ++i) {
     uint32_t tail = RingAdvance(queue, queue->head, queue->used);
-    uint32_t body = RingAdvance(queue, tail, sizeof size);
-    RingWrite(queue, tail, &size, sizeof size);
-    RingWrite(queue, body, record, size);
-    if (i && size >= sizeof sequence) {
-      uint64_t copy = sequence + i;
-      RingWrite(queue, body, &copy, sizeof copy);
+    uint64_t copy = sequence + i;
+    if (queue->capacity - tail >= sizeof size + size) {
+      /* The usual case, and the feed's hot loop: the copy lies in one piece. */
+      unsigned char* at = queue->data + tail;
+      RtlCopyMemory(at, &size, sizeof size);
+      RtlCopyMemory(at + sizeof size, record, size);
+      if (i && size >= sizeof sequence) RtlCopyMemory(at + sizeof size, &copy, sizeof copy);
+    } else {
+      uint32_t body = RingAdvance(queue, tail, sizeof size);
+      RingWrite(queue, tail, &size, sizeof size);
+      RingWrite(queue, body, record, size);
+      if (i && size >= sizeof sequence) RingWrite(queue, body, &copy, sizeof copy);
     }
     queue->used += sizeof size + size;
     queue->records++;
