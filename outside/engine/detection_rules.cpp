@@ -42,34 +42,50 @@ CompiledPattern::CompiledPattern(const std::wstring& pattern, bool caseSensitive
   }
   for (Run& r : runs_) {
     const size_t m = r.text.size();
-    const uint8_t whole = uint8_t(m < 255 ? m : 255);
-    for (uint8_t& s : r.shift) s = whole;
-    for (size_t i = 0; i + 1 < m; ++i) {
+    minLength_ += m;
+    if (m < 2) continue;
+    // A window whose last pair occurs nowhere else in the run may move by m - 1: its last
+    // character could still be the run's first.
+    const uint8_t whole = uint8_t(m - 1 < 255 ? m - 1 : 255);
+    r.shift.assign(kPairSlots, whole);
+    for (size_t i = 1; i + 1 < m; ++i) {
       size_t step = m - 1 - i;
-      uint8_t& s = r.shift[r.text[i] & 0xFF];
+      uint8_t& s = r.shift[PairSlot(r.text[i - 1], r.text[i])];
       if (step < s) s = uint8_t(step);
     }
   }
 }
 
-// The first place at or after from where the run occurs in text, or npos: the window's last
-// character decides how far the window may move when the run is not there.
+// The first place at or after from where the run occurs in text, or npos.
 size_t CompiledPattern::Find(const Run& run, const wchar_t* t, size_t length, size_t from) const {
   const size_t m = run.text.size();
   if (m > length || from > length - m) return std::wstring::npos;
   const wchar_t* p = run.text.data();
-  const wchar_t lastChar = p[m - 1];
+  if (m == 1) {
+    for (size_t at = from; at < length; ++at) {
+      if (t[at] == p[0]) return at;
+    }
+    return std::wstring::npos;
+  }
+  const wchar_t last = p[m - 1], beforeLast = p[m - 2];
   const size_t end = length - m;
   for (size_t at = from; at <= end;) {
-    wchar_t c = t[at + m - 1];
-    if (c == lastChar && wmemcmp(t + at, p, m - 1) == 0) return at;
-    at += run.shift[c & 0xFF];
+    const wchar_t* window = t + at;
+    wchar_t a = window[m - 2], b = window[m - 1];
+    if (b == last && a == beforeLast) {
+      // Runs that share their beginnings with the path differ at their ends: compare backwards.
+      size_t j = m - 2;
+      while (j && window[j - 1] == p[j - 1]) --j;
+      if (!j) return at;
+    }
+    at += run.shift[PairSlot(a, b)];
   }
   return std::wstring::npos;
 }
 
 bool CompiledPattern::Matches(MatchSubject& subject) const {
   if (runs_.empty()) return true;
+  if (subject.Length() < minLength_) return false;
   const wchar_t* text = subject.Path(caseSensitive_);
   // The runs must follow one another; the first place of each leaves the most room for the rest.
   size_t at = 0;

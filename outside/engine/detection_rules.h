@@ -65,12 +65,17 @@ class CompiledPattern {
   bool CaseSensitive() const { return caseSensitive_; }
 
  private:
+  // Runs of two or more characters are searched by their windows' last two characters: in a
+  // path most pairs occur nowhere in a run, and the window moves by nearly its length.
+  static constexpr size_t kPairSlots = 1024;
+  static size_t PairSlot(wchar_t a, wchar_t b) { return (size_t(a) * 31u + size_t(b)) & (kPairSlots - 1); }
   struct Run {
     std::wstring text;
-    uint8_t shift[256];  // by a character's low byte: the least step any character so placed allows
+    std::vector<uint8_t> shift;  // by pair slot: the least step any pair in that slot allows
   };
   size_t Find(const Run& run, const wchar_t* text, size_t length, size_t from) const;
   std::vector<Run> runs_;
+  size_t minLength_ = 0;  // the runs' lengths together: a shorter path cannot hold them
   bool caseSensitive_;
 };
 

@@ -207,7 +207,14 @@ TEST(DetectionPattern, AgreesWithTheReferenceOnRandomPatterns) {
   };
   int matched = 0;
   for (int i = 0; i < 20000; ++i) {
-    std::wstring pattern = text(kPatternChars, 7), path = text(kPathChars, 14);
+    // Every fourth case has long runs in a long path, so that windows move by more than one.
+    bool longer = i % 4 == 0;
+    std::wstring pattern = text(kPatternChars, longer ? 24 : 7), path = text(kPathChars, longer ? 80 : 14);
+    if (longer && i % 8 == 0 && !path.empty()) {
+      // A long piece of the path itself, often found, often only nearly.
+      size_t from = random() % path.size();
+      pattern = path.substr(from, random() % 40);
+    }
     bool caseSensitive = random() % 3 == 0;
     bool expected = oracle::OldPatternMatches(pattern, path, caseSensitive);
     matched += expected;
