@@ -6,6 +6,7 @@
 #include "afxcore.h"
 #include "docview.h"
 #include "dialog.h"
+#include "looks.h"
 #include "ribbon.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -560,6 +561,8 @@ BOOL CWinAppEx::LoadState(CWnd* pFrame, LPCWSTR lpszSectionName) {
     ::SetWindowPlacement(pFrame->m_hWnd, &wp);
   }
   delete[] data;
+  if (auto* frame = DYNAMIC_DOWNCAST(CFrameWndEx, pFrame))
+    frame->GetDockingManager()->LoadState(lpszSectionName ? CString(lpszSectionName) + L"\\Panes" : GetRegSectionPath(L"Panes"));
   return TRUE;
 }
 
@@ -572,6 +575,8 @@ BOOL CWinAppEx::SaveState(CWnd* pFrame, LPCWSTR lpszSectionName) {
   wp.length = sizeof wp;
   if (::GetWindowPlacement(pFrame->m_hWnd, &wp))
     WriteProfileBinary(section, L"MainWindowRect", reinterpret_cast<LPBYTE>(&wp), sizeof wp);
+  if (auto* frame = DYNAMIC_DOWNCAST(CFrameWndEx, pFrame))
+    frame->GetDockingManager()->SaveState(lpszSectionName ? CString(lpszSectionName) + L"\\Panes" : GetRegSectionPath(L"Panes"));
   return TRUE;
 }
 

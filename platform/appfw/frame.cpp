@@ -133,14 +133,18 @@ void CFrameWnd::RemoveControlBar(CWnd* pBar) {
     }
 }
 
-void CFrameWnd::RecalcLayout(BOOL) {
-  if (!m_hWnd) return;
-  CRect client;
-  GetClientRect(client);
+BOOL CFrameWnd::IsControlBar(const CWnd* pBar) const {
+  for (const Bar& b : m_bars)
+    if (b.pWnd == pBar) return TRUE;
+  return FALSE;
+}
+
+void CFrameWnd::LayoutControlBars(CRect& client) {
   // Bars in the order they were added take their edge; a bar's size across its edge is its
-  // current window size.
+  // current window size. The style bit, not IsWindowVisible, says whether a bar is shown, so
+  // a frame lays out the same while it is still hidden.
   for (const Bar& b : m_bars) {
-    if (!b.pWnd->m_hWnd || !b.pWnd->IsWindowVisible()) continue;
+    if (!b.pWnd->m_hWnd || !(b.pWnd->GetStyle() & WS_VISIBLE)) continue;
     CRect r;
     b.pWnd->GetWindowRect(r);
     CRect place = client;
@@ -152,6 +156,13 @@ void CFrameWnd::RecalcLayout(BOOL) {
     }
     b.pWnd->MoveWindow(place);
   }
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+  if (!m_hWnd) return;
+  CRect client;
+  GetClientRect(client);
+  LayoutControlBars(client);
   if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) pane->MoveWindow(client);
 }
 

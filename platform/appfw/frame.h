@@ -18,6 +18,33 @@
 #define AFX_IDW_STATUS_BAR 0xE801
 #define AFX_IDW_TOOLBAR 0xE800
 
+// Control-bar style bits: the low word of a bar's or pane's creation style, plus the gripper.
+#define CBRS_ALIGN_LEFT 0x1000L
+#define CBRS_ALIGN_TOP 0x2000L
+#define CBRS_ALIGN_RIGHT 0x4000L
+#define CBRS_ALIGN_BOTTOM 0x8000L
+#define CBRS_ALIGN_ANY 0xF000L
+#define CBRS_BORDER_LEFT 0x0100L
+#define CBRS_BORDER_TOP 0x0200L
+#define CBRS_BORDER_RIGHT 0x0400L
+#define CBRS_BORDER_BOTTOM 0x0800L
+#define CBRS_BORDER_ANY 0x0F00L
+#define CBRS_TOOLTIPS 0x0010L
+#define CBRS_FLYBY 0x0020L
+#define CBRS_FLOAT_MULTI 0x0040L
+#define CBRS_BORDER_3D 0x0080L
+#define CBRS_HIDE_INPLACE 0x0008L
+#define CBRS_SIZE_DYNAMIC 0x0004L
+#define CBRS_SIZE_FIXED 0x0002L
+#define CBRS_FLOATING 0x0001L
+#define CBRS_GRIPPER 0x00400000L
+#define CBRS_ALL 0x0040FFFFL
+#define CBRS_NOALIGN 0x00000000L
+#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
+#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
+#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
+
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
  public:
@@ -44,6 +71,7 @@ class CFrameWnd : public CWnd {
   // Windows laid out along the frame's edges before the view gets the rest (bars, panes).
   void AddControlBar(CWnd* pBar, UINT nSide);  // nSide: one of the AFX_IDW_DOCKBAR_* sides below
   void RemoveControlBar(CWnd* pBar);
+  BOOL IsControlBar(const CWnd* pBar) const;
   virtual CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
   void SetMessageText(LPCWSTR lpszText);
   // While a print preview covers the view area (the preview sets and clears this).
@@ -60,6 +88,8 @@ class CFrameWnd : public CWnd {
 
  protected:
   virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
+  // Places the bars along the edges of client, which shrinks to what is left.
+  void LayoutControlBars(CRect& client);
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnDestroy();
   void OnClose();

@@ -84,6 +84,8 @@ HBRUSH CDialogEx::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
 
 BEGIN_MESSAGE_MAP(CFrameWndEx, CFrameWnd)
   ON_WM_CLOSE()
+  ON_WM_DESTROY()
+  ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWndEx::OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 BOOL CFrameWndEx::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
@@ -94,9 +96,51 @@ BOOL CFrameWndEx::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParen
   return TRUE;
 }
 
+void CFrameWndEx::DockPane(CBasePane* pBar, UINT nDockBarID, LPCRECT) {
+  auto* pane = DYNAMIC_DOWNCAST(CDockablePane, pBar);
+  if (!pane) return;
+  DWORD side = 0;
+  switch (nDockBarID) {
+    case AFX_IDW_DOCKBAR_LEFT: side = CBRS_ALIGN_LEFT; break;
+    case AFX_IDW_DOCKBAR_RIGHT: side = CBRS_ALIGN_RIGHT; break;
+    case AFX_IDW_DOCKBAR_TOP: side = CBRS_ALIGN_TOP; break;
+    case AFX_IDW_DOCKBAR_BOTTOM: side = CBRS_ALIGN_BOTTOM; break;
+    default: {
+      // The side the pane's style names; the first of left, right, top, bottom when several.
+      DWORD align = pane->GetCurrentAlignment();
+      for (DWORD s : {CBRS_ALIGN_LEFT, CBRS_ALIGN_RIGHT, CBRS_ALIGN_TOP, CBRS_ALIGN_BOTTOM})
+        if (align & s) {
+          side = s;
+          break;
+        }
+      break;
+    }
+  }
+  m_dockManager.DockPane(pane, side);
+}
+
+void CFrameWndEx::RecalcLayout(BOOL) {
+  if (!m_hWnd) return;
+  CRect client;
+  GetClientRect(client);
+  LayoutControlBars(client);
+  m_dockManager.AdjustDockingLayout(client);
+  if (CWnd* view = GetDlgItem(AFX_IDW_PANE_FIRST)) view->MoveWindow(client);
+}
+
 void CFrameWndEx::OnClose() {
   // The state is saved while everything the frame holds still exists.
   auto* app = DYNAMIC_DOWNCAST(CWinAppEx, AfxGetApp());
   if (app && app->m_pMainWnd == this) app->SaveState(this);
   CFrameWnd::OnClose();
+}
+
+void CFrameWndEx::OnDestroy() {
+  m_dockManager.OnFrameDestroy();
+  CFrameWnd::OnDestroy();
+}
+
+LRESULT CFrameWndEx::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
+  m_dockManager.UpdateActiveCaption();
+  return CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialog.h"
+#include "dockpane.h"
 #include "frame.h"
 #include "propsheet.h"
 
@@ -40,16 +41,37 @@ class CDialogEx : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
-// The main frame of the extended application: the frame with its layout kept through the
-// application's state hooks.
+// The main frame of the extended application: the frame with docking panes, and with its
+// layout (window placement, panes) kept through the application's state hooks.
 class CFrameWndEx : public CFrameWnd {
   DECLARE_DYNCREATE(CFrameWndEx)
  public:
+  CFrameWndEx() : m_dockManager(this) {}
   BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                  CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
 
+  // Sides (CBRS_ALIGN_*) on which dragged panes may be docked.
+  BOOL EnableDocking(DWORD dwDockStyle) {
+    m_dockManager.EnableDocking(dwDockStyle);
+    return TRUE;
+  }
+  // Sides on which panes may be pinned away to a tab strip.
+  BOOL EnableAutoHidePanes(DWORD dwDockStyle) {
+    m_dockManager.EnableAutoHidePanes(dwDockStyle);
+    return TRUE;
+  }
+  // Docks the pane on the side its style names, or on nDockBarID (AFX_IDW_DOCKBAR_*).
+  void DockPane(CBasePane* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  CDockingManager* GetDockingManager() { return &m_dockManager; }
+  // Bars (ribbon, status bar) first, then pinned-away strips and docked panes; the view gets
+  // the rest.
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+
  protected:
   void OnClose();
+  void OnDestroy();
+  LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+  CDockingManager m_dockManager;
   DECLARE_MESSAGE_MAP()
 };
 

@@ -1,14 +1,18 @@
 #include "taskspane.h"
 
-IMPLEMENT_DYNAMIC(CMFCTasksPane, CWnd)
+#include <algorithm>
 
-BEGIN_MESSAGE_MAP(CMFCTasksPane, CWnd)
+IMPLEMENT_DYNAMIC(CMFCTasksPane, CDockablePane)
+
+BEGIN_MESSAGE_MAP(CMFCTasksPane, CDockablePane)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()
   ON_WM_LBUTTONDOWN()
   ON_WM_LBUTTONUP()
   ON_WM_SETCURSOR()
+  ON_WM_VSCROLL()
+  ON_WM_MOUSEWHEEL()
   ON_MESSAGE(WM_PRINTCLIENT, &CMFCTasksPane::OnPrintClient)
   ON_MESSAGE(WM_SETFONT, &CMFCTasksPane::OnSetFont)
   ON_MESSAGE(WM_GETFONT, &CMFCTasksPane::OnGetFont)
@@ -32,13 +36,10 @@ CMFCTasksPane::~CMFCTasksPane() {
   if (m_hBold) ::DeleteObject(m_hBold);
 }
 
-BOOL CMFCTasksPane::Create(LPCWSTR lpszCaption, CWnd* pParentWnd, const RECT& rect, BOOL, UINT nID, DWORD dwStyle,
-                           DWORD, DWORD) {
-  m_caption = lpszCaption ? lpszCaption : L"";
-  m_bCaptionBar = (dwStyle & WS_CAPTION) == WS_CAPTION;
-  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (dwStyle & WS_VISIBLE);
-  LPCWSTR cls = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorW(nullptr, IDC_ARROW));
-  return CWnd::CreateEx(0, cls, lpszCaption, style, rect, pParentWnd, nID);
+BOOL CMFCTasksPane::Create(LPCWSTR lpszCaption, CWnd* pParentWnd, const RECT& rect, BOOL bHasGripper, UINT nID,
+                           DWORD dwStyle, DWORD dwTabbedStyle, DWORD dwControlBarStyle) {
+  return CDockablePane::Create(lpszCaption, pParentWnd, rect, bHasGripper, nID, dwStyle, dwTabbedStyle,
+                               dwControlBarStyle);
 }
 
 int CMFCTasksPane::AddGroup(LPCWSTR lpszGroupName, BOOL bBottomLocation, BOOL bSpecial, HICON hIcon) {
@@ -161,11 +162,70 @@ LRESULT CMFCTasksPane::OnSetFont(WPARAM wParam, LPARAM lParam) {
 LRESULT CMFCTasksPane::OnGetFont(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_hFont); }
 
 void CMFCTasksPane::RecalcLayout(BOOL bRedraw) {
-  if (!m_hWnd) return;
-  HDC hdc = ::GetDC(m_hWnd);
-  Layout(hdc);
-  ::ReleaseDC(m_hWnd, hdc);
+  if (!m_hWnd || m_bInLayout) return;  // the scroll bar coming or going resizes the client
+  m_bInLayout = TRUE;
+  // Twice at most: a scroll bar that appears narrows the client, which can wrap texts anew;
+  // the position is then kept in range of the new height.
+  for (int pass = 0; pass < 3; ++pass) {
+    HDC hdc = ::GetDC(m_hWnd);
+    Layout(hdc);
+    ::ReleaseDC(m_hWnd, hdc);
+    if (!UpdateScrollBar()) break;
+  }
+  m_bInLayout = FALSE;
   if (bRedraw) Invalidate(FALSE);
+}
+
+BOOL CMFCTasksPane::UpdateScrollBar() {
+  CRect client;
+  GetClientRect(&client);
+  BOOL needed = m_nContentHeight > client.Height() && client.Height() > 0;
+  BOOL shown = (GetStyle() & WS_VSCROLL) != 0;
+  int maxPos = needed ? m_nContentHeight - client.Height() : 0;
+  int pos = std::clamp(m_nScrollPos, 0, maxPos);
+  BOOL changed = pos != m_nScrollPos;
+  m_nScrollPos = pos;
+  if (needed != shown) {
+    ShowScrollBar(SB_VERT, needed);
+    changed = TRUE;
+  }
+  if (needed) {
+    SCROLLINFO si = {sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_nContentHeight - 1,
+                     static_cast<UINT>(client.Height()), m_nScrollPos, 0};
+    ::SetScrollInfo(m_hWnd, SB_VERT, &si, TRUE);
+  }
+  return changed;
+}
+
+void CMFCTasksPane::ScrollTo(int nPos) {
+  if (nPos == m_nScrollPos || !m_hWnd) return;
+  m_nScrollPos = nPos;
+  RecalcLayout(TRUE);
+}
+
+void CMFCTasksPane::OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
+  SCROLLINFO si = {sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  ::GetScrollInfo(m_hWnd, SB_VERT, &si);
+  int pos = m_nScrollPos;
+  int page = static_cast<int>(si.nPage);
+  switch (nSBCode) {
+    case SB_LINEUP: pos -= m_nLineHeight; break;
+    case SB_LINEDOWN: pos += m_nLineHeight; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = m_nContentHeight; break;
+    default: return;
+  }
+  ScrollTo(pos);
+}
+
+BOOL CMFCTasksPane::OnMouseWheel(UINT, short zDelta, CPoint) {
+  if (!(GetStyle() & WS_VSCROLL)) return FALSE;
+  ScrollTo(m_nScrollPos - zDelta * 3 * m_nLineHeight / WHEEL_DELTA);
+  return TRUE;
 }
 
 void CMFCTasksPane::Layout(HDC hdc) {
@@ -181,8 +241,8 @@ void CMFCTasksPane::Layout(HDC hdc) {
   TEXTMETRICW tm = {};
   ::GetTextMetricsW(hdc, &tm);
   int lineHeight = tm.tmHeight;
-  int y = kMargin;
-  if (m_bCaptionBar) y += lineHeight + 6;
+  m_nLineHeight = lineHeight > 0 ? lineHeight : 16;
+  int y = kMargin - m_nScrollPos;
   int left = kMargin;
   int right = client.right - kMargin;
   if (right < left + 20) right = left + 20;
@@ -215,6 +275,7 @@ void CMFCTasksPane::Layout(HDC hdc) {
       y += kMargin;
     }
   }
+  m_nContentHeight = y + m_nScrollPos;
   ::SelectObject(hdc, old);
 }
 
@@ -237,16 +298,6 @@ void CMFCTasksPane::Draw(HDC hdc) {
   ::DeleteObject(bk);
   ::SetBkMode(hdc, TRANSPARENT);
   HGDIOBJ oldFont = ::SelectObject(hdc, Font());
-
-  if (m_bCaptionBar) {
-    TEXTMETRICW tm = {};
-    ::GetTextMetricsW(hdc, &tm);
-    CRect bar(0, 0, client.right, tm.tmHeight + 6);
-    ::FillRect(hdc, &bar, ::GetSysColorBrush(COLOR_ACTIVECAPTION));
-    ::SetTextColor(hdc, ::GetSysColor(COLOR_CAPTIONTEXT));
-    bar.left += 4;
-    ::DrawTextW(hdc, m_caption, m_caption.GetLength(), &bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  }
 
   for (const auto& g : m_groups) {
     int bottom = g.caption.bottom;

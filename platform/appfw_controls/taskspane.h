@@ -2,23 +2,24 @@
 // caption bar) and tasks with an icon from the pane's strip, a text, a command id and a data
 // word. A click on a task whose command has a handler among the pane's parents calls
 // OnClickTask, which by default sends the command to the parent. Tasks without a command are
-// plain lines of text.
+// plain lines of text. The pane is a docking pane: it has a caption and the abilities its pane
+// style gives, and scrolls vertically when its tasks do not fit.
 #pragma once
 
 #include <vector>
 
 #include "controls.h"
 
-class CMFCTasksPane : public CWnd {
+class CMFCTasksPane : public CDockablePane {
   DECLARE_DYNAMIC(CMFCTasksPane)
  public:
   CMFCTasksPane();
   ~CMFCTasksPane() override;
 
-  // Creation with the arguments of a docking pane. WS_CAPTION draws the caption as a bar on
-  // top; the docking bits (low word, tabbed and pane styles) are accepted and not used here.
-  virtual BOOL Create(LPCWSTR lpszCaption, CWnd* pParentWnd, const RECT& rect, BOOL bHasGripper, UINT nID,
-                      DWORD dwStyle = WS_CHILD | WS_VISIBLE, DWORD dwTabbedStyle = 0, DWORD dwControlBarStyle = 0);
+  // Creation as a docking pane (see CDockablePane::Create); without pane style bits the pane
+  // has none of the abilities.
+  BOOL Create(LPCWSTR lpszCaption, CWnd* pParentWnd, const RECT& rect, BOOL bHasGripper, UINT nID,
+              DWORD dwStyle = WS_CHILD | WS_VISIBLE, DWORD dwTabbedStyle = 0, DWORD dwControlBarStyle = 0) override;
 
   int AddGroup(LPCWSTR lpszGroupName, BOOL bBottomLocation = FALSE, BOOL bSpecial = FALSE, HICON hIcon = nullptr);
   // The pane has one page (0); tasks of other pages are refused.
@@ -45,8 +46,13 @@ class CMFCTasksPane : public CWnd {
   void EnableWrapLabels(BOOL bEnable = TRUE) { m_bWrapLabels = bEnable; }
 
   // Lays the groups and tasks out again, for example after tasks were added.
-  void RecalcLayout(BOOL bRedraw = TRUE);
+  void RecalcLayout(BOOL bRedraw);
+  void RecalcLayout() override { RecalcLayout(TRUE); }
   void Update() { RecalcLayout(TRUE); }
+  // Scrolling: the first content line shown (0 at the top) and the height of all groups.
+  int GetScrollOffset() const { return m_nScrollPos; }
+  int GetContentHeight() const { return m_nContentHeight; }
+  void ScrollTo(int nPos);
 
   virtual void OnClickTask(int nGroupNumber, int nTaskNumber, UINT uiCommandID, DWORD_PTR dwUserData);
 
@@ -60,6 +66,8 @@ class CMFCTasksPane : public CWnd {
   void OnLButtonUp(UINT nFlags, CPoint point);
   BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   LRESULT OnPrintClient(WPARAM wParam, LPARAM lParam);
+  void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
   LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
 
@@ -86,10 +94,15 @@ class CMFCTasksPane : public CWnd {
   bool HitTask(CPoint point, int& nGroup, int& nTask) const;
   HFONT Font() const;
   const Task* FindTask(int nGroup, int nTask) const;
+  // Shows or hides the scroll bar and keeps the position in range; TRUE when the client area
+  // or the position changed, so that the layout must run again.
+  BOOL UpdateScrollBar();
 
   std::vector<Group> m_groups;
-  CString m_caption;
-  BOOL m_bCaptionBar = FALSE;
+  int m_nScrollPos = 0;
+  int m_nContentHeight = 0;
+  int m_nLineHeight = 16;
+  BOOL m_bInLayout = FALSE;
   HIMAGELIST m_hIcons = nullptr;
   CImageList m_ownIcons;
   BOOL m_bWrapTasks = FALSE;
