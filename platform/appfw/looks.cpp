@@ -125,7 +125,11 @@ void CFrameWndEx::RecalcLayout(BOOL) {
   GetClientRect(client);
   LayoutControlBars(client);
   m_dockManager.AdjustDockingLayout(client);
-  if (CWnd* view = GetDlgItem(AFX_IDW_PANE_FIRST)) view->MoveWindow(client);
+  if (CWnd* view = GetDlgItem(AFX_IDW_PANE_FIRST)) {
+    // A slid-out pane lies over the view: the view must not paint over it.
+    if (!(view->GetStyle() & WS_CLIPSIBLINGS)) view->ModifyStyle(0, WS_CLIPSIBLINGS);
+    view->MoveWindow(client);
+  }
 }
 
 void CFrameWndEx::OnClose() {
