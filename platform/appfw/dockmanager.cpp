@@ -50,6 +50,35 @@ void FillSolid(HDC hdc, const CRect& rc, COLORREF clr) {
   ::ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
   ::SetBkColor(hdc, old);
 }
+// The band that shows where a dragged pane would dock.
+class CDropMarker : public CWnd {
+ public:
+  BOOL Create(CWnd* pParent) {
+    LPCWSTR cls = AfxRegisterWndClass(0, nullptr, nullptr);
+    return CreateEx(0, cls, L"", WS_CHILD | WS_CLIPSIBLINGS, CRect(0, 0, 0, 0), pParent, 0);
+  }
+
+ protected:
+  BOOL OnEraseBkgnd(CDC* pDC) {
+    const AFX_LOOK_COLORS& clr = CMFCVisualManager::GetInstance()->GetColors();
+    CRect rc;
+    GetClientRect(rc);
+    FillSolid(AfxDcHandle(pDC), rc, clr.clrHighlightBorder);
+    rc.DeflateRect(3, 3);
+    FillSolid(AfxDcHandle(pDC), rc, clr.clrHighlight);
+    return TRUE;
+  }
+  void OnPaint() {
+    PAINTSTRUCT ps;
+    ::BeginPaint(m_hWnd, &ps);
+    ::EndPaint(m_hWnd, &ps);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CDropMarker, CWnd)
+  ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
 }  // namespace
 
 // ---- CPaneDivider ----
@@ -538,6 +567,37 @@ DWORD CDockingManager::HitDropTarget(CDockablePane* pPane, CPoint ptScreen) cons
       bestDistance = e.distance;
     }
   return best;
+}
+
+void CDockingManager::ShowDropTarget(CDockablePane* pPane, CPoint ptScreen) {
+  DWORD side = HitDropTarget(pPane, ptScreen);
+  if (!side) {
+    HideDropTarget();
+    return;
+  }
+  if (!m_dropMarker) {
+    auto marker = std::make_unique<CDropMarker>();
+    if (!marker->Create(m_pFrame)) return;
+    m_dropMarker = std::move(marker);
+  }
+  // The band the pane would take on that side, as far as the area allows.
+  CRect area = m_rectDockArea;
+  BOOL vertical = IsVerticalSide(side);
+  int size = std::clamp(pPane->GetDockedSize(vertical), 0, vertical ? area.Width() : area.Height());
+  CRect rc = area;
+  switch (side) {
+    case CBRS_ALIGN_LEFT: rc.right = area.left + size; break;
+    case CBRS_ALIGN_RIGHT: rc.left = area.right - size; break;
+    case CBRS_ALIGN_TOP: rc.bottom = area.top + size; break;
+    default: rc.top = area.bottom - size; break;
+  }
+  ::SetWindowPos(m_dropMarker->m_hWnd, HWND_TOP, rc.left, rc.top, rc.Width(), rc.Height(),
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CDockingManager::HideDropTarget() {
+  if (m_dropMarker && m_dropMarker->m_hWnd && (m_dropMarker->GetStyle() & WS_VISIBLE))
+    m_dropMarker->ShowWindow(SW_HIDE);
 }
 
 void CDockingManager::SlideOut(CDockablePane* pPane) {

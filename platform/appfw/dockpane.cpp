@@ -317,6 +317,7 @@ void CDockablePane::TrackCaptionMove(UINT nFlags, CPoint point) {
     m_pMiniFrame->GetWindowRect(rc);
     rc.OffsetRect(delta);
     m_pMiniFrame->SetWindowPos(nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_pDockSite) m_pDockSite->GetDockingManager()->ShowDropTarget(this, pt);
   }
   m_ptDrag = pt;
 }
@@ -347,6 +348,7 @@ void CDockablePane::EndCaptionPress(CPoint point) {
 }
 
 void CDockablePane::EndDrag() {
+  if (m_bDragging && m_pDockSite) m_pDockSite->GetDockingManager()->HideDropTarget();
   m_bDragArmed = m_bDragging = FALSE;
   if (m_hWnd && ::GetCapture() == m_hWnd) ::ReleaseCapture();
 }

@@ -164,6 +164,11 @@ class CDockingManager {
   void AdjustDockingLayout(CRect& client);
   // The side whose drop band is under the screen point and accepts the pane, or 0.
   DWORD HitDropTarget(CDockablePane* pPane, CPoint ptScreen) const;
+  // While a pane is dragged: marks where it would dock if dropped at the point (or nowhere).
+  void ShowDropTarget(CDockablePane* pPane, CPoint ptScreen);
+  void HideDropTarget();
+  // The marker window, shown while a drop would dock; null before the first drag.
+  CWnd* GetDropMarker() const { return m_dropMarker.get(); }
   // Shows a slid-out pane next to its strip, over the view.
   void SlideOut(CDockablePane* pPane);
   void SlideIn(CDockablePane* pPane);
@@ -189,6 +194,7 @@ class CDockingManager {
   std::vector<CDockablePane*> m_panes;   // every pane the frame manages
   std::vector<CDockablePane*> m_docked;  // docked panes, in docking order
   std::unique_ptr<CMFCAutoHideBar> m_strips[4];
+  std::unique_ptr<CWnd> m_dropMarker;
   CDockablePane* m_pSlidOut = nullptr;
   CDockablePane* m_pActive = nullptr;
   CRect m_rectDockArea;

@@ -367,11 +367,24 @@ TEST_F(DockPanes, CaptionDragFloatsThePaneAndADropOnAnEdgeDocksIt) {
   EXPECT_EQ(frame->ViewRect().left, frame->DockArea().left) << "the docked space is given back";
   EXPECT_TRUE(tree.IsVisible());
 
-  // Dropped in the band along the frame's right edge: docked there.
+  // Over the band along the frame's right edge a marker shows where it would go; dropped
+  // there, it docks there.
   CRect area = frame->DockArea();
   frame->ClientToScreen(area);
   grab = OnScreen(tree, CRect(20, 4, 24, 8));
-  NonClientPress(tree, grab, CPoint(area.right - 5, area.top + area.Height() / 3));
+  CPoint drop(area.right - 5, area.top + area.Height() / 3);
+  tree.SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(grab.x, grab.y));
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientParam(tree, CPoint(grab.x - 20, grab.y)));
+  CWnd* marker = frame->GetDockingManager()->GetDropMarker();
+  EXPECT_TRUE(!marker || !(marker->GetStyle() & WS_VISIBLE)) << "no target under the cursor yet";
+  tree.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientParam(tree, drop));
+  marker = frame->GetDockingManager()->GetDropMarker();
+  ASSERT_NE(marker, nullptr);
+  EXPECT_TRUE(marker->GetStyle() & WS_VISIBLE);
+  CRect dockArea = frame->DockArea();
+  EXPECT_EQ(frame->InClient(*marker), CRect(dockArea.right - 300, dockArea.top, dockArea.right, dockArea.bottom));
+  tree.SendMessage(WM_LBUTTONUP, 0, ClientParam(tree, drop));
+  EXPECT_FALSE(marker->GetStyle() & WS_VISIBLE);
   ASSERT_TRUE(tree.IsDocked());
   EXPECT_EQ(tree.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   EXPECT_EQ(frame->InClient(tree).right, frame->DockArea().right);
