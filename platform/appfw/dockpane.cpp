@@ -492,6 +492,12 @@ BOOL CPaneFrameWnd::Create(CFrameWndEx* pOwner, CDockablePane* pPane, const CRec
                   rectScreen.left, rectScreen.top, rectScreen.Width(), rectScreen.Height(), pOwner->m_hWnd, nullptr);
 }
 
+BOOL CPaneFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  CWnd* owner = CWnd::FromHandlePermanent(::GetWindow(m_hWnd, GW_OWNER));
+  return owner && owner->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 void CPaneFrameWnd::OnDestroy() {
   m_bClosing = TRUE;
   CWnd::OnDestroy();

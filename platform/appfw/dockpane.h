@@ -311,6 +311,9 @@ class CPaneFrameWnd : public CWnd {
   CDockablePane* GetPane() const { return m_pPane; }
   void SetPane(CDockablePane* pPane) { m_pPane = pPane; }
   void PostNcDestroy() override { delete this; }
+  // Commands from the pane (a task clicked, a control's notification) go on to the main frame
+  // when no handler here takes them, as they would from a docked pane.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   BOOL m_bClosing = FALSE;  // its window is being destroyed
 
  protected:

@@ -614,7 +614,11 @@ TEST(PaneLayoutProfile, DamagedValuesLeaveThePanesAsTheProgramPlacedThem) {
 class CTasksTestPane : public CMFCTasksPane {
  public:
   std::vector<UINT> m_clicked;
-  void OnClickTask(int, int, UINT uiCommandID, DWORD_PTR) override { m_clicked.push_back(uiCommandID); }
+  bool m_bPassOn = false;
+  void OnClickTask(int nGroup, int nTask, UINT uiCommandID, DWORD_PTR dwUserData) override {
+    m_clicked.push_back(uiCommandID);
+    if (m_bPassOn) CMFCTasksPane::OnClickTask(nGroup, nTask, uiCommandID, dwUserData);
+  }
 };
 
 TEST_F(DockPanes, TasksPaneDocksWithACaptionAndScrollsWhenItsTasksDoNotFit) {
@@ -662,6 +666,16 @@ TEST_F(DockPanes, TasksPaneDocksWithACaptionAndScrollsWhenItsTasksDoNotFit) {
   EXPECT_EQ(tasks.m_clicked[0], kCmdFirstTask + 39);
   tasks.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
   EXPECT_LT(tasks.GetScrollOffset(), tasks.GetContentHeight() - client.Height());
+
+  // Floating, a click's command still reaches the main frame.
+  ASSERT_TRUE(tasks.FloatPane(CRect(100, 100, 320, 500)));
+  tasks.m_bPassOn = true;
+  tasks.ScrollTo(0);
+  tasks.GetTaskRect(group, 2, first);
+  tasks.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.left + 20, first.top + 2));
+  tasks.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(first.left + 20, first.top + 2));
+  ASSERT_EQ(frame->m_taskCommands.size(), 1u);
+  EXPECT_EQ(frame->m_taskCommands[0], kCmdFirstTask + 2);
 
   // Fewer tasks fit again: no scroll bar, back at the top.
   tasks.RemoveAllTasks(group);
