@@ -467,6 +467,43 @@ TEST_F(DockPanes, ResizingOnlyPaneHasNoCloseNoPinAndStaysDocked) {
   EXPECT_FALSE(frame->m_tree.SetAutoHideMode(TRUE));
 }
 
+TEST_F(DockPanes, EachAbilityFollowsThePaneStyle) {
+  struct Case {
+    DWORD style;
+    bool close, pin, divider, floats;
+  };
+  const Case kCases[] = {
+      {AFX_DEFAULT_DOCKING_PANE_STYLE, true, true, true, true},
+      {AFX_CBRS_RESIZE, false, false, true, false},
+      {AFX_CBRS_CLOSE, true, false, false, false},
+      {AFX_CBRS_FLOAT, false, false, false, true},
+      {AFX_CBRS_AUTOHIDE, false, true, false, false},
+      {0, false, false, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "pane style " << c.style);
+    CDockablePane pane;
+    ASSERT_TRUE(pane.Create(L"Styled", frame, CRect(0, 0, 150, 150), TRUE, 500, WS_CHILD | WS_VISIBLE | CBRS_RIGHT,
+                            AFX_CBRS_REGULAR_TABS, c.style));
+    frame->DockPane(&pane, AFX_IDW_DOCKBAR_RIGHT);
+    ASSERT_TRUE(pane.IsDocked());
+    EXPECT_EQ(frame->InClient(pane).right, frame->DockArea().right);
+    EXPECT_EQ(pane.HasCloseButton() != FALSE, c.close);
+    EXPECT_EQ(pane.HasPinButton() != FALSE, c.pin);
+    // The divider of a right pane lies against its left edge.
+    CRect rp = frame->InClient(pane);
+    bool divider = false;
+    for (CWnd* w = frame->GetWindow(GW_CHILD); w && w->m_hWnd; w = w->GetWindow(GW_HWNDNEXT)) {
+      auto* d = DYNAMIC_DOWNCAST(CPaneDivider, CWnd::FromHandlePermanent(w->m_hWnd));
+      divider |= d && (d->GetStyle() & WS_VISIBLE) && frame->InClient(*d).right == rp.left;
+    }
+    EXPECT_EQ(divider, c.divider);
+    EXPECT_EQ(pane.FloatPane(CRect(100, 100, 300, 300)) != FALSE, c.floats);
+    pane.DestroyWindow();
+    EXPECT_EQ(frame->ViewRect().right, frame->DockArea().right) << "a destroyed pane leaves the layout";
+  }
+}
+
 // A pane made inside a window that is no frame (a splitter pane, a view): a caption and its
 // child laid out below it, and no docking.
 TEST(PlainChildPane, CaptionAndLayoutWithoutDocking) {
