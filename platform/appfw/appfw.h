@@ -18,7 +18,6 @@
 #include "dialog.h"
 #include "tabview.h"
 #include "propsheet.h"
-#include "dockpane.h"
 #include "looks.h"
 #include "visualmanager.h"
 #include "ribbon.h"
