@@ -1,7 +1,8 @@
 // The gallery: a small program built on the framework the way the monitor program is, so
 // that its parts can be driven and looked at together. One single-document template ties the
-// document, the main frame and a tab view of three pages: a page that takes the route
-// commands, a page split into two views, and a page of the framework's controls.
+// document, the main frame (ribbon, ribbon status bar, two docking panes) and a tab view of
+// three pages: a page that takes the route commands, a page split into two views, and a page
+// of the framework's controls.
 #pragma once
 
 #include <string>
@@ -117,11 +118,26 @@ class CGalleryTabView : public CTabView {
   DECLARE_MESSAGE_MAP()
 };
 
+// A docking pane that shows a list of lines.
+class CGalleryPane : public CDockablePane {
+ public:
+  CListBox m_wndList;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT lpcs);
+  void OnSize(UINT nType, int cx, int cy);
+  DECLARE_MESSAGE_MAP()
+};
+
 class CMainFrame : public CFrameWndEx {
   DECLARE_DYNCREATE(CMainFrame)
  public:
-  CStatusBar m_wndStatusBar;
+  CMFCRibbonBar m_wndRibbonBar;
+  CMFCRibbonStatusBar m_wndStatusBar;
+  CGalleryPane m_wndOutline;  // docked at the left
+  CGalleryPane m_wndOutput;   // docked at the bottom
   BOOL m_bLocked = FALSE;
+  void SetStatusText(UINT nPaneID, LPCWSTR lpszText);
   CGalleryTabView* GetTabView() const;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
@@ -138,6 +154,10 @@ class CMainFrame : public CFrameWndEx {
   void OnSettings();
   void OnWizard();
   void OnShowPage(UINT nID);
+  void OnViewPane(UINT nID);
+  void OnUpdateViewPane(CCmdUI* pCmdUI);
+  LRESULT OnPressPaneCloseButton(WPARAM wParam, LPARAM lParam);
+  CGalleryPane* PaneFromID(UINT nID);
   // Answers to the questions of the log's reader (see gallery_probe.h).
   BOOL AnswerQuestion(const std::wstring& question);
   void AnswerWhere(const std::wstring& name);

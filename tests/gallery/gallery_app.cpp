@@ -171,6 +171,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
   ON_COMMAND(ID_SETTINGS, &CMainFrame::OnSettings)
   ON_COMMAND(ID_WIZARD, &CMainFrame::OnWizard)
   ON_COMMAND_RANGE(ID_SHOW_PAGE_FIRST, ID_SHOW_PAGE_LAST, &CMainFrame::OnShowPage)
+  ON_COMMAND_RANGE(ID_VIEW_OUTLINE_PANE, ID_VIEW_OUTPUT_PANE, &CMainFrame::OnViewPane)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_OUTLINE_PANE, ID_VIEW_OUTPUT_PANE, &CMainFrame::OnUpdateViewPane)
+  ON_REGISTERED_MESSAGE(AFX_WM_ON_PRESS_CLOSE_BUTTON, &CMainFrame::OnPressPaneCloseButton)
 END_MESSAGE_MAP()
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -185,12 +188,73 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   if (CFrameWndEx::OnCreate(lpcs) == -1) return -1;
-  static const UINT kIndicators[] = {AFX_IDS_IDLEMESSAGE, IDS_PAGE_INDICATOR};
-  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 2)) return -1;
-  m_wndStatusBar.SetFont(&GetGlobalData()->fontRegular);
-  AddControlBar(&m_wndStatusBar, AFX_IDW_DOCKBAR_BOTTOM);
-  m_pStatusBar = &m_wndStatusBar;
+  if (!m_wndRibbonBar.Create(this)) return -1;
+  if (!m_wndRibbonBar.LoadFromResource(IDR_RIBBON)) {
+    Log(L"ribbon failed %s", m_wndRibbonBar.GetLoadError().GetString());
+    return -1;
+  }
+  if (!m_wndStatusBar.Create(this)) return -1;
+  CString ready, page;
+  ready.LoadString(IDS_IDLE_MESSAGE);
+  page.LoadString(IDS_PAGE_INDICATOR);
+  m_wndStatusBar.AddElement(new CMFCRibbonStatusBarPane(ID_STATUS_IDLE, ready, TRUE), ready);
+  m_wndStatusBar.AddExtendedElement(new CMFCRibbonStatusBarPane(ID_STATUS_PAGE, page, TRUE, nullptr, L"Page 00"), page);
+
+  EnableDocking(CBRS_ALIGN_ANY);
+  const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_FLOAT_MULTI;
+  if (!m_wndOutline.Create(L"Outline", this, CRect(0, 0, 200, 200), TRUE, IDC_OUTLINE_PANE, style | CBRS_LEFT) ||
+      !m_wndOutput.Create(L"Output", this, CRect(0, 0, 200, 120), TRUE, IDC_OUTPUT_PANE, style | CBRS_BOTTOM))
+    return -1;
+  for (LPCWSTR line : {L"Commands", L"Splitter", L"Controls"}) m_wndOutline.m_wndList.AddString(line);
+  m_wndOutput.m_wndList.AddString(L"Commands, clicks and keys are logged when the tests drive the gallery.");
+  m_wndOutline.EnableDocking(CBRS_ALIGN_ANY);
+  m_wndOutput.EnableDocking(CBRS_ALIGN_ANY);
+  DockPane(&m_wndOutline);
+  DockPane(&m_wndOutput);
   return 0;
+}
+
+void CMainFrame::SetStatusText(UINT nPaneID, LPCWSTR lpszText) {
+  if (m_wndStatusBar.m_hWnd) m_wndStatusBar.SetPaneText(nPaneID, lpszText);
+}
+
+CGalleryPane* CMainFrame::PaneFromID(UINT nID) {
+  return nID == IDC_OUTLINE_PANE ? &m_wndOutline : nID == IDC_OUTPUT_PANE ? &m_wndOutput : nullptr;
+}
+
+void CMainFrame::OnViewPane(UINT nID) {
+  CGalleryPane* pPane = PaneFromID(nID);
+  pPane->ShowPane(!pPane->IsVisible(), FALSE, TRUE);
+  RecalcLayout();
+  Log(L"pane show %u %d", nID, pPane->IsVisible());
+}
+
+void CMainFrame::OnUpdateViewPane(CCmdUI* pCmdUI) { pCmdUI->SetCheck(PaneFromID(pCmdUI->m_nID)->IsVisible() ? 1 : 0); }
+
+LRESULT CMainFrame::OnPressPaneCloseButton(WPARAM, LPARAM lParam) {
+  auto* pPane = reinterpret_cast<CDockablePane*>(lParam);
+  Log(L"pane close %d %s", pPane ? pPane->GetDlgCtrlID() : 0, pPane ? pPane->GetCaption().GetString() : L"");
+  return 0;  // the pane hides as usual
+}
+
+// ---- docking panes ----
+
+BEGIN_MESSAGE_MAP(CGalleryPane, CDockablePane)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+int CGalleryPane::OnCreate(LPCREATESTRUCT lpcs) {
+  if (CDockablePane::OnCreate(lpcs) == -1) return -1;
+  if (!m_wndList.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, CRect(0, 0, 0, 0), this, 1))
+    return -1;
+  m_wndList.SetFont(&GetGlobalData()->fontRegular);
+  return 0;
+}
+
+void CGalleryPane::OnSize(UINT nType, int cx, int cy) {
+  CDockablePane::OnSize(nType, cx, cy);
+  if (m_wndList.m_hWnd) m_wndList.MoveWindow(0, 0, cx, cy);
 }
 
 void CMainFrame::OnDestroy() {
@@ -334,6 +398,15 @@ void CMainFrame::AnswerWhere(const std::wstring& name) {
     CRect rc;
     if (!pControls->m_wndTasks.GetTaskRect(group, task, rc)) rc.SetRectEmpty();
     LogWhere(name, pControls->m_wndTasks.m_hWnd, rc);
+  } else if (name.rfind(L"ribbon", 0) == 0 && name.size() > 6) {
+    // A ribbon element by command id.
+    CMFCRibbonBaseElement* pElement = m_wndRibbonBar.FindByID(static_cast<UINT>(_wtoi(name.c_str() + 6)));
+    if (pElement) LogWhere(name, m_wndRibbonBar.m_hWnd, pElement->GetRect());
+    else Log(L"where %s none", name.c_str());
+  } else if (name.rfind(L"close", 0) == 0 && name.size() > 5 && PaneFromID(static_cast<UINT>(_wtoi(name.c_str() + 5)))) {
+    // A pane's close button, in the pane's window coordinates (it lies in the caption).
+    CGalleryPane* pPane = PaneFromID(static_cast<UINT>(_wtoi(name.c_str() + 5)));
+    LogWhere(name, pPane->m_hWnd, pPane->HasCloseButton() ? pPane->GetCloseButtonRect() : CRect());
   } else {
     Log(L"where %s none", name.c_str());
   }
@@ -375,7 +448,15 @@ void CMainFrame::AnswerState() {
       app->GetProfileString(kSettings, kLabel, L"").GetString());
   for (int i = 0; app->m_pRecentFileList && i < app->m_pRecentFileList->GetSize(); ++i)
     if (!(*app->m_pRecentFileList)[i].IsEmpty()) Log(L"state mru %d %s", i + 1, (*app->m_pRecentFileList)[i].GetString());
-  Log(L"state status %s|%s", m_wndStatusBar.GetPaneText(0).GetString(), m_wndStatusBar.GetPaneText(1).GetString());
+  CMFCRibbonBaseElement* pIdle = m_wndStatusBar.FindByID(ID_STATUS_IDLE);
+  CMFCRibbonBaseElement* pPage = m_wndStatusBar.FindByID(ID_STATUS_PAGE);
+  Log(L"state status %s|%s", pIdle ? pIdle->GetText().GetString() : L"", pPage ? pPage->GetText().GetString() : L"");
+  // Every ribbon command as its update handler last left it: "ribbon <id> <enabled> <checked>".
+  for (UINT nID : m_wndRibbonBar.GetAllCommands())
+    if (CMFCRibbonBaseElement* pElement = m_wndRibbonBar.FindByID(nID))
+      Log(L"state ribbon %u %d %d", nID, pElement->IsDisabled() ? 0 : 1, pElement->IsChecked() ? 1 : 0);
+  for (CGalleryPane* pPane : {&m_wndOutline, &m_wndOutput})
+    Log(L"state pane %d %d %d", pPane->GetDlgCtrlID(), pPane->IsVisible(), pPane->IsDocked());
   if (auto* pControls = pTabs ? DYNAMIC_DOWNCAST(CControlsPage, pTabs->GetPage(2)) : nullptr) {
     Log(L"state controls rows %d tree %u checks %d properties %d groups %d", pControls->m_wndList.GetItemCount(),
         pControls->m_wndTree.GetCount(), pControls->m_wndChecks.GetCount(), pControls->m_wndGrid.GetPropertyCount(),

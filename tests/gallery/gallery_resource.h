@@ -3,6 +3,9 @@
 #pragma once
 
 #define IDR_MAINFRAME 128
+#define IDR_RIBBON 129  // the ribbon's description (gallery.ribbon)
+#define IDB_RIBBON_SMALL 310
+#define IDB_RIBBON_LARGE 311
 
 #define IDD_SETTINGS 200
 #define IDD_WIZARD_WELCOME 210
@@ -29,6 +32,10 @@
 #define ID_EDIT_TOUCH 32809    // marks the document modified
 #define ID_SHOW_PAGE_FIRST 32810
 #define ID_SHOW_PAGE_LAST 32812
+#define ID_VIEW_OUTLINE_PANE 32813  // shows and hides the docking pane of the same id
+#define ID_VIEW_OUTPUT_PANE 32814
+#define ID_STATUS_IDLE 32820        // status bar panes
+#define ID_STATUS_PAGE 32821
 
 // Child ids of the controls page.
 #define IDC_VIRTUAL_LIST 2001
@@ -36,6 +43,9 @@
 #define IDC_PROPERTY_GRID 2003
 #define IDC_TASKS_PANE 2004
 #define IDC_TREE 2005
+// The docking panes have the ids of their show commands.
+#define IDC_OUTLINE_PANE ID_VIEW_OUTLINE_PANE
+#define IDC_OUTPUT_PANE ID_VIEW_OUTPUT_PANE
 
 // WM_COPYDATA questions to the gallery carry this tag in dwData and UTF-16 text.
 #define GALLERY_COPYDATA_TAG 0x47414C59

@@ -218,6 +218,73 @@ TEST_F(GalleryTest, UpdateHandlerDisablesTheLockedCommand) {
   EXPECT_EQ(app->Since(mark, "route "), Lines{"route frame 32805"});
 }
 
+// Ribbon buttons take their state from the update handlers when the program goes idle.
+bool HasStateLine(CGalleryProcess& app, const std::string& line) {
+  Lines state = app.State();
+  return std::find(state.begin(), state.end(), line) != state.end();
+}
+
+TEST_F(GalleryTest, RibbonButtonDisabledByItsUpdateHandlerTakesNoClick) {
+  GalleryPlace locked = app->Where(L"ribbon32805"), lock = app->Where(L"ribbon32806");
+  ASSERT_TRUE(locked.found && lock.found);
+  ASSERT_GT(locked.rc.right, locked.rc.left) << "the button is shown";
+  ASSERT_TRUE(WaitUntil([&] { return HasStateLine(*app, "ribbon 32805 1 0"); }));
+  size_t mark = app->Mark();
+  ClickAt(locked.hWnd, locked.Center());
+  ASSERT_TRUE(app->Sync());
+  EXPECT_EQ(app->Since(mark, "route "), Lines{"route frame 32805"});
+
+  ClickAt(lock.hWnd, lock.Center());
+  ASSERT_TRUE(app->WaitFor("lock 1", nullptr, mark));
+  ASSERT_TRUE(WaitUntil([&] { return HasStateLine(*app, "ribbon 32805 0 0"); })) << "disabled by its update handler";
+  EXPECT_TRUE(HasStateLine(*app, "ribbon 32806 1 1")) << "the lock shows checked";
+  mark = app->Mark();
+  ClickAt(locked.hWnd, locked.Center());
+  ASSERT_TRUE(app->Sync());
+  EXPECT_EQ(app->Since(mark, "route "), Lines{}) << "a click on the disabled button does nothing";
+
+  ClickAt(lock.hWnd, lock.Center());
+  ASSERT_TRUE(WaitUntil([&] { return HasStateLine(*app, "ribbon 32805 1 0"); }));
+  mark = app->Mark();
+  ClickAt(locked.hWnd, locked.Center());
+  ASSERT_TRUE(app->Sync());
+  EXPECT_EQ(app->Since(mark, "route "), Lines{"route frame 32805"});
+}
+
+TEST_F(GalleryTest, PaneCloseButtonTellsTheFrameAndTheViewTakesThePlace) {
+  GalleryPlace close = app->Where(L"close" + std::to_wstring(IDC_OUTLINE_PANE));
+  ASSERT_TRUE(close.found);
+  ASSERT_GT(close.rc.right, close.rc.left) << "the pane has a close button";
+  HWND hPane = close.hWnd;
+  HWND hTabView = ::GetParent(app->Where(L"page0").hWnd);
+  RECT viewBefore = {}, paneRect = {};
+  ::GetWindowRect(hTabView, &viewBefore);
+  ::GetWindowRect(hPane, &paneRect);
+  POINT screen = {paneRect.left + close.Center().x, paneRect.top + close.Center().y};
+  ASSERT_EQ(::SendMessageW(hPane, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), HTCLOSE);
+  POINT client = screen;
+  ::ScreenToClient(hPane, &client);
+
+  size_t mark = app->Mark();
+  ::PostMessageW(hPane, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(screen.x, screen.y));
+  ::PostMessageW(hPane, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+  ASSERT_TRUE(app->Sync());
+  EXPECT_EQ(app->Since(mark, "pane "), Lines{"pane close " + std::to_string(IDC_OUTLINE_PANE) + " Outline"});
+  EXPECT_FALSE(::IsWindowVisible(hPane));
+  EXPECT_TRUE(HasStateLine(*app, "pane " + std::to_string(IDC_OUTLINE_PANE) + " 0 1"));
+  RECT viewAfter = {};
+  ::GetWindowRect(hTabView, &viewAfter);
+  EXPECT_LT(viewAfter.left, viewBefore.left) << "the view takes the pane's place";
+  EXPECT_EQ(viewAfter.right, viewBefore.right);
+
+  // The View command brings it back where it was.
+  app->Command(ID_VIEW_OUTLINE_PANE);
+  ASSERT_TRUE(app->WaitFor("pane show " + std::to_string(IDC_OUTLINE_PANE) + " 1", nullptr, mark));
+  EXPECT_TRUE(::IsWindowVisible(hPane));
+  ::GetWindowRect(hTabView, &viewAfter);
+  EXPECT_EQ(viewAfter.left, viewBefore.left);
+}
+
 TEST_F(GalleryTest, TabsActivateInTheOrderTheyAreClicked) {
   GalleryPlace tabs[3];
   for (int i = 0; i < 3; ++i) {

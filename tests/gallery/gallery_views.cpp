@@ -229,9 +229,8 @@ CGalleryPage* CGalleryTabView::GetPage(int nIndex) const {
 void CGalleryTabView::OnActivateView(CView* pView) {
   int index = pView ? FindTab(pView->m_hWnd) : -1;
   Log(L"tab activate %d", index);
-  auto* pFrame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame());
-  if (pFrame && pFrame->m_wndStatusBar.m_hWnd)
-    pFrame->m_wndStatusBar.SetPaneText(1, CrtFormatStringW(L"Page %d", index + 1).c_str());
+  if (auto* pFrame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame()))
+    pFrame->SetStatusText(ID_STATUS_PAGE, CrtFormatStringW(L"Page %d", index + 1).c_str());
 }
 
 BOOL CGalleryTabView::OnRouteAll(UINT nID) {
