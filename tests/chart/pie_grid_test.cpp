@@ -97,6 +97,7 @@ TEST_F(PieTest, LayoutOfA200By300Area) {
   DrawLegends(pie);
   ASSERT_EQ(rec->gdi.size(), 1u);
   EXPECT_EQ(rec->gdi[0].x, 194);
+  ASSERT_EQ(rec->gdiPlus.size(), 1u);
   EXPECT_EQ(rec->gdiPlus[0].x, 194);
 }
 
