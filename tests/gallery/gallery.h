@@ -137,6 +137,9 @@ class CMainFrame : public CFrameWndEx {
   CGalleryPane m_wndOutline;  // docked at the left
   CGalleryPane m_wndOutput;   // docked at the bottom
   BOOL m_bLocked = FALSE;
+  UINT m_nLook = ID_LOOK_WINDOWS;
+  // Makes the look of the command current and repaints the frame in it.
+  void ApplyLook(UINT nLook);
   void SetStatusText(UINT nPaneID, LPCWSTR lpszText);
   CGalleryTabView* GetTabView() const;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -154,6 +157,8 @@ class CMainFrame : public CFrameWndEx {
   void OnSettings();
   void OnWizard();
   void OnShowPage(UINT nID);
+  void OnLook(UINT nID);
+  void OnUpdateLook(CCmdUI* pCmdUI);
   void OnViewPane(UINT nID);
   void OnUpdateViewPane(CCmdUI* pCmdUI);
   LRESULT OnPressPaneCloseButton(WPARAM wParam, LPARAM lParam);

@@ -11,6 +11,7 @@ constexpr LPCWSTR kSettings = L"Settings";
 constexpr LPCWSTR kInterval = L"Interval";
 constexpr LPCWSTR kLabel = L"Label";
 constexpr int kDefaultInterval = 5;
+constexpr LPCWSTR kLook = L"Look";
 constexpr int kRecentFiles = 4;
 constexpr DWORD kMaxDocumentBytes = 64 * 1024;
 }  // namespace
@@ -171,6 +172,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
   ON_COMMAND(ID_SETTINGS, &CMainFrame::OnSettings)
   ON_COMMAND(ID_WIZARD, &CMainFrame::OnWizard)
   ON_COMMAND_RANGE(ID_SHOW_PAGE_FIRST, ID_SHOW_PAGE_LAST, &CMainFrame::OnShowPage)
+  ON_COMMAND_RANGE(ID_LOOK_WINDOWS, ID_LOOK_VS2008, &CMainFrame::OnLook)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_LOOK_WINDOWS, ID_LOOK_VS2008, &CMainFrame::OnUpdateLook)
   ON_COMMAND_RANGE(ID_VIEW_OUTLINE_PANE, ID_VIEW_OUTPUT_PANE, &CMainFrame::OnViewPane)
   ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_OUTLINE_PANE, ID_VIEW_OUTPUT_PANE, &CMainFrame::OnUpdateViewPane)
   ON_REGISTERED_MESSAGE(AFX_WM_ON_PRESS_CLOSE_BUTTON, &CMainFrame::OnPressPaneCloseButton)
@@ -188,6 +191,9 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   if (CFrameWndEx::OnCreate(lpcs) == -1) return -1;
+  // The look kept from the last run, before anything is drawn; an unknown one is the system's.
+  UINT nLook = AfxGetApp()->GetProfileInt(kSettings, kLook, ID_LOOK_WINDOWS);
+  ApplyLook(nLook >= ID_LOOK_WINDOWS && nLook <= ID_LOOK_VS2008 ? nLook : ID_LOOK_WINDOWS);
   if (!m_wndRibbonBar.Create(this)) return -1;
   if (!m_wndRibbonBar.LoadFromResource(IDR_RIBBON)) {
     Log(L"ribbon failed %s", m_wndRibbonBar.GetLoadError().GetString());
@@ -213,6 +219,30 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   DockPane(&m_wndOutput);
   return 0;
 }
+
+void CMainFrame::ApplyLook(UINT nLook) {
+  switch (nLook) {
+    case ID_LOOK_OFFICE2007_BLUE:
+    case ID_LOOK_OFFICE2007_BLACK:
+      CMFCVisualManagerOffice2007::SetStyle(nLook == ID_LOOK_OFFICE2007_BLUE
+                                                ? CMFCVisualManagerOffice2007::Office2007_LunaBlue
+                                                : CMFCVisualManagerOffice2007::Office2007_ObsidianBlack);
+      CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerOffice2007));
+      break;
+    case ID_LOOK_VS2008: CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerVS2008)); break;
+    default: CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerWindows)); break;
+  }
+  m_nLook = nLook;
+  if (m_hWnd) RedrawWindow(nullptr, nullptr, RDW_ALLCHILDREN | RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME | RDW_ERASE);
+}
+
+void CMainFrame::OnLook(UINT nID) {
+  ApplyLook(nID);
+  AfxGetApp()->WriteProfileInt(kSettings, kLook, static_cast<int>(nID));
+  Log(L"look %u %hs", nID, CMFCVisualManager::GetInstance()->GetRuntimeClass()->m_lpszClassName);
+}
+
+void CMainFrame::OnUpdateLook(CCmdUI* pCmdUI) { pCmdUI->SetRadio(pCmdUI->m_nID == m_nLook); }
 
 void CMainFrame::SetStatusText(UINT nPaneID, LPCWSTR lpszText) {
   if (m_wndStatusBar.m_hWnd) m_wndStatusBar.SetPaneText(nPaneID, lpszText);
@@ -444,6 +474,7 @@ void CMainFrame::AnswerState() {
   CDocument* pDoc = GetActiveDocument();
   Log(L"state doc %d %s", pDoc && pDoc->IsModified() ? 1 : 0, pDoc ? pDoc->GetPathName().GetString() : L"");
   Log(L"state locked %d", m_bLocked);
+  Log(L"state look %u %hs", m_nLook, CMFCVisualManager::GetInstance()->GetRuntimeClass()->m_lpszClassName);
   Log(L"state profile %d %s", app->GetProfileInt(kSettings, kInterval, kDefaultInterval),
       app->GetProfileString(kSettings, kLabel, L"").GetString());
   for (int i = 0; app->m_pRecentFileList && i < app->m_pRecentFileList->GetSize(); ++i)

@@ -34,6 +34,10 @@
 #define ID_SHOW_PAGE_LAST 32812
 #define ID_VIEW_OUTLINE_PANE 32813  // shows and hides the docking pane of the same id
 #define ID_VIEW_OUTPUT_PANE 32814
+#define ID_LOOK_WINDOWS 32815       // looks: the system's, Office 2007 (blue, black), VS 2008
+#define ID_LOOK_OFFICE2007_BLUE 32816
+#define ID_LOOK_OFFICE2007_BLACK 32817
+#define ID_LOOK_VS2008 32818
 #define ID_STATUS_IDLE 32820        // status bar panes
 #define ID_STATUS_PAGE 32821
 

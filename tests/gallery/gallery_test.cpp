@@ -504,6 +504,32 @@ TEST_F(GalleryTest, SaveQuestionAnsweredThroughTheSeamDecidesTheClose) {
   EXPECT_EQ(app->Since(mark, "exit "), Lines{"exit 0"});
 }
 
+TEST_F(GalleryTest, LookChosenIsTakenAndKeptForTheNextRun) {
+  EXPECT_TRUE(HasStateLine(*app, "look 32815 CMFCVisualManagerWindows"));
+  struct Case {
+    UINT command;
+    const char* look;
+  };
+  const Case kCases[] = {{ID_LOOK_VS2008, "CMFCVisualManagerVS2008"},
+                         {ID_LOOK_OFFICE2007_BLACK, "CMFCVisualManagerOffice2007"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.look);
+    size_t mark = app->Mark();
+    app->Command(c.command);
+    ASSERT_TRUE(app->WaitFor("look ", nullptr, mark));
+    EXPECT_EQ(app->Since(mark, "look "), Lines{"look " + std::to_string(c.command) + " " + c.look});
+  }
+  std::vector<MenuItem> view = ParseMenu(app->Menu(4));
+  EXPECT_EQ(FindMenuItem(view, ID_LOOK_OFFICE2007_BLACK).checked, 1) << "the menu marks the look in use";
+  EXPECT_EQ(FindMenuItem(view, ID_LOOK_VS2008).checked, 0);
+  ASSERT_TRUE(app->Ask(L"shot " + ShotDir() + L"\\gallery_look_2007_black.png"));
+  ASSERT_TRUE(app->Close());
+
+  std::unique_ptr<CGalleryProcess> again = Launch(L"-again");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(HasStateLine(*again, "look 32817 CMFCVisualManagerOffice2007"));
+}
+
 // Pictures for a person to look at; nothing compares them.
 TEST_F(GalleryTest, ScreenshotsOfThePages) {
   struct Shot {
