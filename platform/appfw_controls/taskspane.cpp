@@ -279,15 +279,17 @@ void CMFCTasksPane::Layout(HDC hdc) {
   ::SelectObject(hdc, old);
 }
 
-BOOL CMFCTasksPane::IsCommandEnabled(UINT uiCommandID) const {
-  if (!uiCommandID) return FALSE;
+HWND CMFCTasksPane::FindCommandTarget(UINT uiCommandID) const {
+  if (!uiCommandID) return nullptr;
   for (HWND h = ::GetParent(m_hWnd); h; h = ::GetParent(h)) {
     CWnd* p = CWnd::FromHandlePermanent(h);
     AFX_CMDHANDLERINFO info = {nullptr};
-    if (p && p->OnCmdMsg(uiCommandID, CN_COMMAND, nullptr, &info)) return TRUE;
+    if (p && p->OnCmdMsg(uiCommandID, CN_COMMAND, nullptr, &info)) return h;
   }
-  return FALSE;
+  return nullptr;
 }
+
+BOOL CMFCTasksPane::IsCommandEnabled(UINT uiCommandID) const { return FindCommandTarget(uiCommandID) != nullptr; }
 
 void CMFCTasksPane::Draw(HDC hdc) {
   Layout(hdc);
@@ -416,6 +418,9 @@ BOOL CMFCTasksPane::OnSetCursor(CWnd*, UINT nHitTest, UINT) {
 
 void CMFCTasksPane::OnClickTask(int, int, UINT uiCommandID, DWORD_PTR) {
   if (!uiCommandID) return;
-  HWND hParent = ::GetParent(m_hWnd);
-  if (hParent) ::SendMessageW(hParent, WM_COMMAND, MAKEWPARAM(uiCommandID, 0), 0);
+  // The task is drawn enabled when any window above the pane handles its command, so the
+  // click goes to that window; with no handler anywhere the parent still hears of it.
+  HWND hTarget = FindCommandTarget(uiCommandID);
+  if (!hTarget) hTarget = ::GetParent(m_hWnd);
+  if (hTarget) ::SendMessageW(hTarget, WM_COMMAND, MAKEWPARAM(uiCommandID, 0), 0);
 }

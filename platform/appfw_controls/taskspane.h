@@ -59,6 +59,8 @@ class CMFCTasksPane : public CDockablePane {
  protected:
   // TRUE when a parent window has a handler for the command.
   virtual BOOL IsCommandEnabled(UINT uiCommandID) const;
+  // The nearest window above the pane whose command map handles the command, or null.
+  HWND FindCommandTarget(UINT uiCommandID) const;
   void OnPaint();
   BOOL OnEraseBkgnd(CDC*) { return TRUE; }
   void OnSize(UINT nType, int cx, int cy);

@@ -107,6 +107,27 @@ TEST_F(TasksPaneTest, DefaultClickSendsTheTaskCommandToTheParent) {
   EXPECT_EQ(host.m_handled.size(), 1u);
 }
 
+TEST(TasksPaneRouting, ClickGoesToTheNearestWindowAboveThatHandlesTheCommand) {
+  // The pane sits in a plain child window without handlers; the task is shown enabled
+  // because the host handles it, so the click must reach the host.
+  CPaneHost host;
+  ASSERT_TRUE(host.CreateHost(L"Tasks routing", 240, 200));
+  CWnd middle;
+  ASSERT_TRUE(middle.Create(L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 240, 200),
+                            &host, 1));
+  CRecordingPane pane;
+  pane.m_bPassOn = true;
+  ASSERT_TRUE(pane.Create(L"  ", &middle, CRect(0, 0, 240, 200), TRUE, kIdPane, 0x50C04108, 0x20, 4));
+  int g = pane.AddGroup(L"Commands");
+  pane.AddTask(g, L"Handled above", -1, kFirstCommand + 2, 0);
+  pane.RecalcLayout();
+  CRect rc;
+  ASSERT_TRUE(pane.GetTaskRect(g, 0, rc));
+  ClickAt(pane, rc.left + 30, rc.top + rc.Height() / 2);
+  ASSERT_EQ(host.m_handled.size(), 1u);
+  EXPECT_EQ(host.m_handled[0], kFirstCommand + 2);
+}
+
 TEST_F(TasksPaneTest, TasksUpdatedLiveKeepTheirPlaces) {
   pane.RemoveAllTasks(gTop);
   EXPECT_EQ(pane.GetTaskCount(gTop), 0);
