@@ -32,6 +32,19 @@ int SideIndex(DWORD dwAlignment) {
   return -1;
 }
 BOOL IsVerticalSide(DWORD dwAlignment) { return dwAlignment == CBRS_ALIGN_LEFT || dwAlignment == CBRS_ALIGN_RIGHT; }
+// The band along one side of the area that a pane docked there takes, as far as the area allows.
+CRect SideBand(const CRect& area, DWORD side, const CDockablePane* pPane) {
+  BOOL vertical = IsVerticalSide(side);
+  int size = std::clamp(pPane->GetDockedSize(vertical), 0, vertical ? area.Width() : area.Height());
+  CRect rc = area;
+  switch (side) {
+    case CBRS_ALIGN_LEFT: rc.right = area.left + size; break;
+    case CBRS_ALIGN_RIGHT: rc.left = area.right - size; break;
+    case CBRS_ALIGN_TOP: rc.bottom = area.top + size; break;
+    default: rc.top = area.bottom - size; break;
+  }
+  return rc;
+}
 
 // One pane's layout as kept in the profile (binary value "Pane-<id>").
 struct PaneStateRecord {
@@ -530,17 +543,7 @@ void CDockingManager::AdjustDockingLayout(CRect& client) {
 
   // A slid-out pane lies over the view beside its strip.
   if (CDockablePane* p = m_pSlidOut) {
-    CRect area = m_rectDockArea;
-    DWORD side = p->m_dwLastAlignment;
-    BOOL vertical = IsVerticalSide(side);
-    int size = std::clamp(p->GetDockedSize(vertical), 0, vertical ? area.Width() : area.Height());
-    CRect rc = area;
-    switch (side) {
-      case CBRS_ALIGN_LEFT: rc.right = area.left + size; break;
-      case CBRS_ALIGN_RIGHT: rc.left = area.right - size; break;
-      case CBRS_ALIGN_TOP: rc.bottom = area.top + size; break;
-      default: rc.top = area.bottom - size; break;
-    }
+    CRect rc = SideBand(m_rectDockArea, p->m_dwLastAlignment, p);
     ::SetWindowPos(p->m_hWnd, HWND_TOP, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOACTIVATE | SWP_SHOWWINDOW);
   }
 }
@@ -581,16 +584,7 @@ void CDockingManager::ShowDropTarget(CDockablePane* pPane, CPoint ptScreen) {
     m_dropMarker = std::move(marker);
   }
   // The band the pane would take on that side, as far as the area allows.
-  CRect area = m_rectDockArea;
-  BOOL vertical = IsVerticalSide(side);
-  int size = std::clamp(pPane->GetDockedSize(vertical), 0, vertical ? area.Width() : area.Height());
-  CRect rc = area;
-  switch (side) {
-    case CBRS_ALIGN_LEFT: rc.right = area.left + size; break;
-    case CBRS_ALIGN_RIGHT: rc.left = area.right - size; break;
-    case CBRS_ALIGN_TOP: rc.bottom = area.top + size; break;
-    default: rc.top = area.bottom - size; break;
-  }
+  CRect rc = SideBand(m_rectDockArea, side, pPane);
   ::SetWindowPos(m_dropMarker->m_hWnd, HWND_TOP, rc.left, rc.top, rc.Width(), rc.Height(),
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }

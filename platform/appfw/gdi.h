@@ -343,5 +343,24 @@ class CMemDC {
   BOOL m_bMemDC = FALSE;
 };
 
+// One paint cycle of a window drawn whole off screen by draw(HDC) and copied on at once, for
+// windows that repaint everything on each change and would flicker otherwise.
+template <class Draw>
+void AfxPaintOffScreen(HWND hWnd, Draw draw) {
+  PAINTSTRUCT ps;
+  HDC hdc = ::BeginPaint(hWnd, &ps);
+  RECT client;
+  ::GetClientRect(hWnd, &client);
+  HDC mem = ::CreateCompatibleDC(hdc);
+  HBITMAP bmp = ::CreateCompatibleBitmap(hdc, client.right > 0 ? client.right : 1, client.bottom > 0 ? client.bottom : 1);
+  HGDIOBJ old = ::SelectObject(mem, bmp);
+  draw(mem);
+  ::BitBlt(hdc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem, old);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+  ::EndPaint(hWnd, &ps);
+}
+
 // Ends the thread's temporary wrappers (windows, DCs and GDI objects made by FromHandle).
 void AfxDeleteTempMaps();

@@ -1005,20 +1005,8 @@ void CMFCRibbonBar::Draw(HDC hdc) {
 }
 
 void CMFCRibbonBar::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC hdc = ::BeginPaint(m_hWnd, &ps);
-  CRect client;
-  GetClientRect(client);
   // Drawn off screen first: the bar is repainted whole on every state change.
-  HDC mem = ::CreateCompatibleDC(hdc);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hdc, std::max(1, client.Width()), std::max(1, client.Height()));
-  HGDIOBJ old = ::SelectObject(mem, bmp);
-  Draw(mem);
-  ::BitBlt(hdc, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, old);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
-  ::EndPaint(m_hWnd, &ps);
+  AfxPaintOffScreen(m_hWnd, [this](HDC hdc) { Draw(hdc); });
 }
 
 BOOL CMFCRibbonBar::OnEraseBkgnd(CDC*) { return TRUE; }

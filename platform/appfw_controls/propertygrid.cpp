@@ -780,19 +780,7 @@ void CMFCPropertyGridCtrl::Draw(HDC hdc) {
 }
 
 void CMFCPropertyGridCtrl::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC hdc = ::BeginPaint(m_hWnd, &ps);
-  CRect client;
-  GetClientRect(&client);
-  HDC mem = ::CreateCompatibleDC(hdc);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hdc, std::max(1, client.Width()), std::max(1, client.Height()));
-  HGDIOBJ old = ::SelectObject(mem, bmp);
-  Draw(mem);
-  ::BitBlt(hdc, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, old);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
-  ::EndPaint(m_hWnd, &ps);
+  AfxPaintOffScreen(m_hWnd, [this](HDC hdc) { Draw(hdc); });
 }
 
 LRESULT CMFCPropertyGridCtrl::OnPrintClient(WPARAM wParam, LPARAM) {

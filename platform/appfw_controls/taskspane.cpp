@@ -341,20 +341,8 @@ void CMFCTasksPane::Draw(HDC hdc) {
 }
 
 void CMFCTasksPane::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC hdc = ::BeginPaint(m_hWnd, &ps);
-  CRect client;
-  GetClientRect(&client);
   // Drawn off screen first, so a pane refreshed every tick does not flicker.
-  HDC mem = ::CreateCompatibleDC(hdc);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hdc, client.Width() > 0 ? client.Width() : 1, client.Height() > 0 ? client.Height() : 1);
-  HGDIOBJ old = ::SelectObject(mem, bmp);
-  Draw(mem);
-  ::BitBlt(hdc, 0, 0, client.Width(), client.Height(), mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, old);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
-  ::EndPaint(m_hWnd, &ps);
+  AfxPaintOffScreen(m_hWnd, [this](HDC hdc) { Draw(hdc); });
 }
 
 LRESULT CMFCTasksPane::OnPrintClient(WPARAM wParam, LPARAM) {
