@@ -11,8 +11,8 @@
 
 #include "appfw.h"
 #include "taskspane.h"
+#include "window_shot.h"
 
-#include <gdiplus.h>
 #include <shlwapi.h>
 
 namespace {
@@ -724,21 +724,6 @@ TEST_F(DockPanes, TasksPaneDocksWithACaptionAndScrollsWhenItsTasksDoNotFit) {
 
 // ---- a picture ----
 
-bool PngEncoder(CLSID* clsid) {
-  UINT count = 0, bytes = 0;
-  Gdiplus::GetImageEncodersSize(&count, &bytes);
-  if (!bytes) return false;
-  std::vector<BYTE> buffer(bytes);
-  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  Gdiplus::GetImageEncoders(count, bytes, codecs);
-  for (UINT i = 0; i < count; ++i)
-    if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0) {
-      *clsid = codecs[i].Clsid;
-      return true;
-    }
-  return false;
-}
-
 // Prints a child window with its non-client part at its window origin, its client over it,
 // then its shown children; the window need not be on the screen.
 void PrintWindowTree(HWND h, HDC hdc, POINT windowOrigin) {
@@ -817,19 +802,7 @@ TEST_F(DockPanes, PictureOfAFrameWithTwoPanes) {
   EXPECT_TRUE(detailCaption == clr.clrCaptionInactive || detailCaption == clr.clrCaptionActive);
   EXPECT_EQ(pixel(Centre(frame->ViewRect()).x, Centre(frame->ViewRect()).y), RGB(255, 255, 255));
 
-  Gdiplus::GdiplusStartupInput input;
-  ULONG_PTR token = 0;
-  ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
-  {
-    std::wstring dir = PANES_SHOT_DIR;
-    ::CreateDirectoryW(dir.c_str(), nullptr);
-    Gdiplus::Bitmap picture(client.Width(), client.Height(), client.Width() * 4, PixelFormat32bppRGB,
-                            static_cast<BYTE*>(bits));
-    CLSID png;
-    ASSERT_TRUE(PngEncoder(&png));
-    EXPECT_EQ(picture.Save((dir + L"/panes.png").c_str(), &png, nullptr), Gdiplus::Ok);
-  }
-  Gdiplus::GdiplusShutdown(token);
+  EXPECT_FALSE(SavePixelsPng(static_cast<DWORD*>(bits), client.Width(), client.Height(), PANES_SHOT_DIR, L"panes").empty());
   ::SelectObject(mem, old);
   ::DeleteObject(bmp);
   ::DeleteDC(mem);

@@ -7,7 +7,7 @@
 
 #include "appfw.h"
 #include "resource.h"
-#include "shot.h"
+#include "window_shot.h"
 
 // A manager class that cannot be made by class.
 class CLookWithoutCreate : public CMFCVisualManager {
@@ -186,14 +186,14 @@ TEST_F(VisualLooks, TabViewRepaintsInTheNewLook) {
     CMFCVisualManager::SetDefaultManager(c.pClass);
     // What a program does after a look change.
     frame->RedrawWindow(nullptr, nullptr, RDW_ALLCHILDREN | RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
-    CWindowPicture shot(tabs.m_hWnd);
+    CWindowShot shot(tabs.m_hWnd);
     const AFX_LOOK_COLORS& colors = Colors();
     EXPECT_EQ(Hex(shot.Pixel(other.right + 40, other.CenterPoint().y)), Hex(colors.clrTabBack)) << "strip";
     EXPECT_EQ(Hex(shot.Pixel(other.right - 4, other.top + 3)), Hex(colors.clrBarFace)) << "other tab";
     EXPECT_EQ(Hex(shot.Pixel(active.right - 4, active.top + 1)), Hex(colors.clrTabActive)) << "active tab";
     if (c.style == CMFCVisualManagerOffice2007::Office2007_ObsidianBlack) {
-      CWindowPicture whole(view->m_hWnd);
-      EXPECT_FALSE(whole.SavePng(L"looks-tabs").empty());
+      CWindowShot whole(view->m_hWnd);
+      EXPECT_FALSE(whole.SavePng(APPFW_SHOT_DIR, L"looks-tabs").empty());
     }
   }
   frame->SendMessage(WM_CLOSE);

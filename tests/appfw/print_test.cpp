@@ -7,7 +7,7 @@
 
 #include "appfw.h"
 #include "resource.h"
-#include "shot.h"
+#include "window_shot.h"
 
 namespace {
 
@@ -306,20 +306,20 @@ TEST_F(Printing, PreviewOpensPagesAndCloseReturnsToTheView) {
   // The page shows the view's drawing: the band at its top in the page's colour. The text keeps
   // to the left half.
   auto bandColour = [&] {
-    CWindowPicture shot(preview->m_hWnd);
+    CWindowShot shot(preview->m_hWnd);
     CRect page = preview->GetPageRect();
     return Hex(shot.Pixel(page.right - page.Width() / 6, page.top + page.Height() / 6));
   };
   auto paperColour = [&] {
-    CWindowPicture shot(preview->m_hWnd);
+    CWindowShot shot(preview->m_hWnd);
     CRect page = preview->GetPageRect();
     return Hex(shot.Pixel(page.right - page.Width() / 6, page.bottom - page.Height() / 6));
   };
   EXPECT_EQ(bandColour(), Hex(kPageColours[0]));
   EXPECT_EQ(paperColour(), Hex(RGB(255, 255, 255)));
   {
-    CWindowPicture shot(preview->m_hWnd);
-    EXPECT_FALSE(shot.SavePng(L"preview").empty());
+    CWindowShot shot(preview->m_hWnd);
+    EXPECT_FALSE(shot.SavePng(APPFW_SHOT_DIR, L"preview").empty());
   }
 
   struct Step {

@@ -639,7 +639,7 @@ TEST_F(RibbonFrame, PictureForAPerson) {
   m_pFrame->m_bStopEnabled = FALSE;
   Idle();
   CWindowShot shot(m_host.m_hWnd);
-  EXPECT_NE(shot.SavePng(L"ribbon"), L"");
+  EXPECT_NE(shot.SavePng(CONTROLS_SHOT_DIR, L"ribbon"), L"");
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(CheckListTest, Screenshot) {
   list.SetCurSel(1);
   host.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   CWindowShot shot(host);
-  EXPECT_FALSE(shot.SavePng(L"check_list").empty());
+  EXPECT_FALSE(shot.SavePng(CONTROLS_SHOT_DIR, L"check_list").empty());
   // The checked box shows a mark: its centre is not the window colour.
   CPoint pt = BoxCentre(0);
   list.MapWindowPoints(&host, &pt, 1);

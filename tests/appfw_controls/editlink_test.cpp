@@ -142,7 +142,7 @@ TEST(LinkCtrl, ClickOpensTheAddress) {
     for (int y = 0; y < shot.Height(); ++y)
       for (int x = 0; x < shot.Width(); ++x) linkPixels += shot.Pixel(x, y) == RGB(85, 26, 139);  // visited
     EXPECT_GT(linkPixels, 5);
-    if (c.prefix[0]) shot.SavePng(L"link");
+    if (c.prefix[0]) shot.SavePng(CONTROLS_SHOT_DIR, L"link");
     link.DestroyWindow();
   }
 }

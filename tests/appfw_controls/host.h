@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appfw_controls.h"
+#include "window_shot.h"
 
 class CTestHost : public CWnd {
  public:
@@ -29,27 +30,3 @@ void ClickAt(HWND hWnd, int x, int y);
 void DoubleClickAt(HWND hWnd, int x, int y);
 // A key press (WM_KEYDOWN, WM_CHAR for characters, WM_KEYUP).
 void PressKey(HWND hWnd, UINT vk, wchar_t ch = 0);
-
-// A picture of a window and its visible children as the window paints them, independent of
-// what covers it on screen.
-class CWindowShot {
- public:
-  explicit CWindowShot(HWND hWnd);
-  ~CWindowShot();
-  CWindowShot(const CWindowShot&) = delete;
-  CWindowShot& operator=(const CWindowShot&) = delete;
-
-  COLORREF Pixel(int x, int y) const;  // client coordinates of the window
-  int Width() const { return m_cx; }
-  int Height() const { return m_cy; }
-  // Writes the picture as PNG into the tests' picture folder; returns the path or "".
-  std::wstring SavePng(LPCWSTR lpszName) const;
-
- private:
-  HDC m_hdc = nullptr;
-  HBITMAP m_hbm = nullptr;
-  HGDIOBJ m_old = nullptr;
-  DWORD* m_bits = nullptr;
-  int m_cx = 0;
-  int m_cy = 0;
-};

@@ -78,7 +78,7 @@ TEST_F(VirtualListTest, EveryTenthRowIsPaintedInTheCallbacksColour) {
   host.m_list.m_asked.clear();
   host.m_list.RedrawWindow();
   CWindowShot shot(host.m_list);
-  shot.SavePng(L"virtual_list");
+  shot.SavePng(CONTROLS_SHOT_DIR, L"virtual_list");
   int nVisible = host.m_list.GetCountPerPage();
   ASSERT_GT(nVisible, 5);
   for (int row = top; row < top + nVisible; ++row) {
@@ -196,7 +196,7 @@ TEST_F(ColumnListTest, TextColourCallbackPaintsItsRow) {
   list.SetTextBkColor(RGB(255, 255, 255));
   list.RedrawWindow();
   CWindowShot shot(list);
-  shot.SavePng(L"column_list");
+  shot.SavePng(CONTROLS_SHOT_DIR, L"column_list");
   // Count the red text pixels on each row: only the row the callback colours has any.
   for (int row = 0; row < 3; ++row) {
     CRect rc;

@@ -239,7 +239,7 @@ TEST_F(PropertyGridTest, Screenshot) {
   grid.SetCurSel(name);
   grid.RedrawWindow();
   CWindowShot shot(grid);
-  EXPECT_FALSE(shot.SavePng(L"property_grid").empty());
+  EXPECT_FALSE(shot.SavePng(CONTROLS_SHOT_DIR, L"property_grid").empty());
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(TasksPaneTest, LongTextsWrapWhenWrappingIsOn) {
 TEST_F(TasksPaneTest, IconsComeFromTheStripWithBlackTransparent) {
   pane.RedrawWindow();
   CWindowShot shot(pane);
-  EXPECT_FALSE(shot.SavePng(L"tasks_pane").empty());
+  EXPECT_FALSE(shot.SavePng(CONTROLS_SHOT_DIR, L"tasks_pane").empty());
   struct Case { int group; int task; COLORREF centre; };
   const Case kCases[] = {{1, 0, RGB(0, 160, 0)}, {1, 1, RGB(0, 0, 255)}, {0, 0, RGB(255, 0, 0)}};
   for (const Case& c : kCases) {

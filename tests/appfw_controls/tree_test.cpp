@@ -76,7 +76,7 @@ TEST_F(TreeTest, ThousandItemsBuiltAndSearched) {
   EXPECT_EQ(Find(tree.GetRootItem(), 734), nullptr);
   tree.RedrawWindow();
   CWindowShot shot(tree);
-  EXPECT_FALSE(shot.SavePng(L"tree").empty());
+  EXPECT_FALSE(shot.SavePng(CONTROLS_SHOT_DIR, L"tree").empty());
   tree.DeleteAllItems();
   EXPECT_EQ(tree.GetCount(), 0u);
 }

@@ -6,18 +6,18 @@
 
 #include <string>
 
-class CWindowPicture {
+class CWindowShot {
  public:
-  explicit CWindowPicture(HWND hWnd);
-  ~CWindowPicture();
-  CWindowPicture(const CWindowPicture&) = delete;
-  CWindowPicture& operator=(const CWindowPicture&) = delete;
+  explicit CWindowShot(HWND hWnd);
+  ~CWindowShot();
+  CWindowShot(const CWindowShot&) = delete;
+  CWindowShot& operator=(const CWindowShot&) = delete;
 
   COLORREF Pixel(int x, int y) const;  // client coordinates of the window; CLR_INVALID outside
   int Width() const { return m_cx; }
   int Height() const { return m_cy; }
-  // Writes the picture as build/tests/appfw/shots/<name>.png; the path, or "" when it failed.
-  std::wstring SavePng(LPCWSTR lpszName) const;
+  // Writes the picture as <dir>/<name>.png; the path, or "" when it failed.
+  std::wstring SavePng(LPCWSTR lpszDir, LPCWSTR lpszName) const;
 
  private:
   HDC m_hdc = nullptr;
@@ -27,3 +27,7 @@ class CWindowPicture {
   int m_cx = 0;
   int m_cy = 0;
 };
+
+// Writes top-down 32-bit pixels (0x00RRGGBB) as <dir>/<name>.png, making the folder if need be;
+// the path, or "" when it failed.
+std::wstring SavePixelsPng(const DWORD* pBits, int cx, int cy, LPCWSTR lpszDir, LPCWSTR lpszName);

@@ -1,4 +1,4 @@
-#include "shot.h"
+#include "window_shot.h"
 
 #include <gdiplus.h>
 
@@ -55,7 +55,7 @@ bool PngEncoder(CLSID* clsid) {
 
 }  // namespace
 
-CWindowPicture::CWindowPicture(HWND hWnd) {
+CWindowShot::CWindowShot(HWND hWnd) {
   RECT rc;
   ::GetClientRect(hWnd, &rc);
   m_cx = rc.right;
@@ -76,29 +76,34 @@ CWindowPicture::CWindowPicture(HWND hWnd) {
   ::GdiFlush();
 }
 
-CWindowPicture::~CWindowPicture() {
+CWindowShot::~CWindowShot() {
   ::SelectObject(m_hdc, m_old);
   ::DeleteObject(m_hbm);
   ::DeleteDC(m_hdc);
 }
 
-COLORREF CWindowPicture::Pixel(int x, int y) const {
+COLORREF CWindowShot::Pixel(int x, int y) const {
   if (!m_bits || x < 0 || y < 0 || x >= m_cx || y >= m_cy) return CLR_INVALID;
   DWORD v = m_bits[y * m_cx + x];
   return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-std::wstring CWindowPicture::SavePng(LPCWSTR lpszName) const {
+std::wstring CWindowShot::SavePng(LPCWSTR lpszDir, LPCWSTR lpszName) const {
   if (!m_bits) return L"";
+  return SavePixelsPng(m_bits, m_cx, m_cy, lpszDir, lpszName);
+}
+
+std::wstring SavePixelsPng(const DWORD* pBits, int cx, int cy, LPCWSTR lpszDir, LPCWSTR lpszName) {
   Gdiplus::GdiplusStartupInput input;
   ULONG_PTR token = 0;
   if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return L"";
   std::wstring path;
   {
-    std::wstring dir = APPFW_SHOT_DIR;
+    std::wstring dir = lpszDir;
     ::CreateDirectoryW(dir.c_str(), nullptr);
     std::wstring file = dir + L"/" + lpszName + L".png";
-    Gdiplus::Bitmap bitmap(m_cx, m_cy, m_cx * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(m_bits));
+    // The bitmap only reads the pixels it is given.
+    Gdiplus::Bitmap bitmap(cx, cy, cx * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(const_cast<DWORD*>(pBits)));
     CLSID png;
     if (PngEncoder(&png) && bitmap.Save(file.c_str(), &png, nullptr) == Gdiplus::Ok) path = file;
   }
