@@ -21,6 +21,7 @@
 #include "looks.h"
 #include "visualmanager.h"
 #include "ribbon.h"
+#include "toolbar.h"
 #include "print.h"
 #include "preview.h"
 #include "datetime.h"
