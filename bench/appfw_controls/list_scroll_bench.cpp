@@ -9,6 +9,7 @@
 
 #include "appfw_controls.h"
 #include "crt_format.h"
+#include "../bench_clock.h"
 
 namespace {
 
@@ -37,13 +38,6 @@ BEGIN_MESSAGE_MAP(CBenchHost, CWnd)
   ON_NOTIFY(LVN_GETDISPINFOW, kIdList, &CBenchHost::OnGetDispInfo)
 END_MESSAGE_MAP()
 
-double SecondsNow() {
-  LARGE_INTEGER f, c;
-  ::QueryPerformanceFrequency(&f);
-  ::QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
 // Milliseconds per page scrolled and redrawn, from the middle of the list.
 double PageTime(CBenchHost& host, int nRows, int nPages) {
   CCellList list;
@@ -52,12 +46,12 @@ double PageTime(CBenchHost& host, int nRows, int nPages) {
   list.SetItemCountEx(nRows);
   list.EnsureVisible(nRows / 2, FALSE);
   list.UpdateWindow();
-  double start = SecondsNow();
+  double start = Now();
   for (int i = 0; i < nPages; ++i) {
     list.SendMessage(WM_VSCROLL, i % 2 ? SB_PAGEUP : SB_PAGEDOWN);
     list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   }
-  double ms = (SecondsNow() - start) * 1000.0 / nPages;
+  double ms = (Now() - start) * 1000.0 / nPages;
   list.DestroyWindow();
   return ms;
 }

@@ -10,6 +10,7 @@
 
 #include "crt_format.h"
 #include "xml_document.h"
+#include "../bench_clock.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ std::wstring Large() {
   }
   text += L"</Data>\r\n";
   return text;
-}
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(frequency.QuadPart);
 }
 
 // Microseconds per parse of the text with our reader.

@@ -15,6 +15,7 @@
 #include "line_graph.h"
 #include "node_pool.h"
 #include "segment_graph.h"
+#include "../bench_clock.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ void* CountingBlocks(size_t bytes) {
 }
 
 const COLORREF kColours[4] = {0x3F64EE, 0x2DA02C, 0xB4771F, 0x0E7FFF};
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(freq.QuadPart);
-}
 
 void Paint(CWnd* wnd) {
   ::RedrawWindow(wnd->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);

@@ -23,6 +23,7 @@
 #include "qzn_engine.h"
 #include "qzn_modules.h"
 #include "standin_client.h"
+#include "../bench_clock.h"
 
 namespace {
 
@@ -90,17 +91,6 @@ struct FeedFigures {
   uint32_t refusals = 0;  // calls that found the queue full
   double seconds = 0;     // spent inside the feed calls
 };
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) / double(freq.QuadPart);
-}
 
 // Queues `total` records, many per call: frames of one record repeated, about 16 KB of records
 // each, cycling through the kinds, about 1 MB of records per call. Small frames let every call
