@@ -66,6 +66,35 @@ bool ParseToolBarResource(const void* data, DWORD size, WORD& width, WORD& heigh
   return true;
 }
 
+// The bitmap strip nID when it holds nImages images of width x height; null otherwise. Every
+// button needs its image: a short strip is as damaged as a missing one.
+HBITMAP LoadImageStrip(HINSTANCE hInst, UINT nID, int nImages, WORD width, WORD height) {
+  HBITMAP hBitmap = static_cast<HBITMAP>(::LoadImageW(hInst, MAKEINTRESOURCEW(nID), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!hBitmap) return nullptr;
+  BITMAP bm = {};
+  if (!::GetObjectW(hBitmap, sizeof(bm), &bm) || bm.bmWidth < nImages * width || bm.bmHeight < height) {
+    ::DeleteObject(hBitmap);
+    return nullptr;
+  }
+  return hBitmap;
+}
+
+// The ids of toolbar resource nID, or false when it is missing or damaged.
+bool ReadToolBarResource(HINSTANCE hInst, UINT nID, WORD& width, WORD& height, std::vector<UINT>& ids) {
+  HRSRC hRes = ::FindResourceW(hInst, MAKEINTRESOURCEW(nID), MAKEINTRESOURCEW(241));  // RT_TOOLBAR
+  if (!hRes) return false;
+  HGLOBAL hData = ::LoadResource(hInst, hRes);
+  const void* data = hData ? ::LockResource(hData) : nullptr;
+  return data && ParseToolBarResource(data, ::SizeofResource(hInst, hRes), width, height, ids);
+}
+
+int CountImages(const std::vector<UINT>& ids) {
+  int n = 0;
+  for (UINT id : ids)
+    if (id != 0) ++n;
+  return n;
+}
+
 // A deep copy of a popup menu, so that a button's menu outlives the one the caller built.
 HMENU CopyPopupMenu(HMENU hSource, int depth = 0) {
   if (!hSource || !::IsMenu(hSource) || depth > 16) return nullptr;
@@ -166,33 +195,31 @@ void CMFCToolBar::ResetButtons() {
   m_hImages = nullptr;
 }
 
+BOOL CMFCToolBar::AddToolBarForImageCollection(UINT uiResID, UINT uiBmpResID) {
+  HINSTANCE hInst = AfxGetResourceHandle();
+  std::vector<UINT> ids;
+  WORD width = 0, height = 0;
+  if (!ReadToolBarResource(hInst, uiResID, width, height, ids)) return FALSE;
+  int nImages = CountImages(ids);
+  if (nImages == 0) return TRUE;
+  HBITMAP hBitmap = LoadImageStrip(hInst, uiBmpResID ? uiBmpResID : uiResID, nImages, width, height);
+  if (!hBitmap) return FALSE;
+  ::DeleteObject(hBitmap);
+  return TRUE;
+}
+
 BOOL CMFCToolBar::LoadToolBar(UINT nIDResource) {
   if (!m_hWnd) return FALSE;
   ResetButtons();
   HINSTANCE hInst = AfxGetResourceHandle();
-  HRSRC hRes = ::FindResourceW(hInst, MAKEINTRESOURCEW(nIDResource), MAKEINTRESOURCEW(241));  // RT_TOOLBAR
-  if (!hRes) return FALSE;
-  DWORD size = ::SizeofResource(hInst, hRes);
-  HGLOBAL hData = ::LoadResource(hInst, hRes);
-  const void* data = hData ? ::LockResource(hData) : nullptr;
   std::vector<UINT> ids;
   WORD width = 0, height = 0;
-  if (!data || !ParseToolBarResource(data, size, width, height, ids)) return FALSE;
-  int nImages = 0;
-  for (UINT id : ids)
-    if (id != 0) ++nImages;
+  if (!ReadToolBarResource(hInst, nIDResource, width, height, ids)) return FALSE;
+  int nImages = CountImages(ids);
 
   if (nImages > 0) {
-    HBITMAP hBitmap = static_cast<HBITMAP>(
-        ::LoadImageW(hInst, MAKEINTRESOURCEW(nIDResource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    HBITMAP hBitmap = LoadImageStrip(hInst, nIDResource, nImages, width, height);
     if (!hBitmap) return FALSE;
-    BITMAP bm = {};
-    ::GetObjectW(hBitmap, sizeof(bm), &bm);
-    // Every button needs its image: a short strip is as damaged as a missing one.
-    if (bm.bmWidth < nImages * width || bm.bmHeight < height) {
-      ::DeleteObject(hBitmap);
-      return FALSE;
-    }
     m_hImages = ::ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, nImages, 0);
     if (m_hImages) ::ImageList_AddMasked(m_hImages, hBitmap, kImageBackground);
     ::DeleteObject(hBitmap);

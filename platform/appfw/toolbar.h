@@ -64,6 +64,11 @@ class CMFCToolBar : public CWnd {
   // The size the bar needs for its buttons; bStretch: as wide (horizontal) or tall as its parent.
   virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz);
 
+  // Offers the images of a toolbar resource to menus, which would draw them beside their items;
+  // the framework's menus draw no images, so this only checks that the toolbar and its strip
+  // (uiBmpResID, or the toolbar's own id when 0) can be read.
+  static BOOL AddToolBarForImageCollection(UINT uiResID, UINT uiBmpResID = 0);
+
   void SetOwner(CWnd* pOwnerWnd) { m_pOwner = pOwnerWnd; }
   // TRUE (the default): commands and updates go to the parent frame; FALSE: to the owner.
   void SetRouteCommandsViaFrame(BOOL bValue) { m_bRouteCommandsViaFrame = bValue; }

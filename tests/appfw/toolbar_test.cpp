@@ -195,6 +195,24 @@ TEST_F(ToolBarTest, MissingOrDamagedResourcesFailCleanly) {
   EXPECT_EQ(unmade.CalcFixedLayout(FALSE, TRUE).cx, 0);
 }
 
+TEST(ToolBarImages, CollectionForMenusChecksTheToolbarAndItsStrip) {
+  const struct {
+    UINT toolbar, strip;
+    BOOL expected;
+  } cases[] = {
+      {IDR_TB_VIEW, 0, TRUE},
+      {IDR_TB_SHORT_STRIP, IDR_TB_VIEW, TRUE},   // a strip of another id, wide enough
+      {IDR_TB_VIEW, IDR_TB_SHORT_STRIP, FALSE},  // too short for three images
+      {IDR_TB_NO_STRIP, 0, FALSE},
+      {IDR_TB_MISSING, IDR_TB_VIEW, FALSE},
+      {IDR_TB_TRUNCATED, 0, FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "toolbar " << c.toolbar << " strip " << c.strip);
+    EXPECT_EQ(CMFCToolBar::AddToolBarForImageCollection(c.toolbar, c.strip), c.expected);
+  }
+}
+
 // Picks the second entry of this thread's open popup menu; closes it if it never shows.
 struct MenuPick {
   int ticks = 0;
