@@ -3,7 +3,10 @@
 ribbon_large.bmp (eight 32 x 32 images), 24-bit, each image a shape of its own colour on
 magenta, the colour the ribbon leaves transparent. Run it again after changing the images."""
 import os
-import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from bmp_strip import write_strip  # noqa: E402
 
 MAGENTA = (255, 0, 255)
 COLOURS = [(46, 117, 182), (84, 130, 53), (191, 144, 0), (192, 80, 77), (112, 48, 160), (0, 128, 128),
@@ -35,22 +38,10 @@ def inside(kind, x, y, n):
 
 
 def write(name, n, count):
-    w, h = n * count, n
-    stride = (w * 3 + 3) & ~3
-    rows = []
-    for y in range(h - 1, -1, -1):  # bottom-up rows
-        row = bytearray()
-        for x in range(w):
-            i = x // n
-            r, g, b = COLOURS[i % len(COLOURS)] if inside(i % 8, x % n, y, n) else MAGENTA
-            row += bytes((b, g, r))
-        row += b"\0" * (stride - len(row))
-        rows.append(bytes(row))
-    pixels = b"".join(rows)
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), name), "wb") as f:
-        f.write(header + info + pixels)
+    def pixel(i, x, y):
+        return COLOURS[i % len(COLOURS)] if inside(i % 8, x, y, n) else MAGENTA
+
+    write_strip(os.path.join(os.path.dirname(os.path.abspath(__file__)), name), n, count, pixel)
 
 
 write("ribbon_small.bmp", 16, 8)
