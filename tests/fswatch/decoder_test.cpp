@@ -259,7 +259,7 @@ TEST(FileRecordDecode, PathEndsAtItsFirstZeroWhereverItIs) {
 // One decoder and one record object for a run of records of every kind and of shorter and
 // longer texts, as the worker uses them: each comes out as it does on its own.
 TEST(FileRecordDecode, RecordsInARowComeOutAsOnTheirOwn) {
-  auto spec = [](uint8_t major, size_t pathLength, uint32_t param0) {
+  auto shape = [](uint8_t major, size_t pathLength, uint32_t param0) {
     FileRecordSpec s;
     s.nMajor = major;
     s.nParam[0] = param0;
@@ -273,10 +273,10 @@ TEST(FileRecordDecode, RecordsInARowComeOutAsOnTheirOwn) {
     return s;
   };
   const FileRecordSpec kRun[] = {
-      spec(kIrpCreate, 120, 0x120089), spec(kIrpClose, 3, 0), spec(kIrpRead, 60, 4096),
-      spec(kIrpSetInformation, 90, kFileRenameInformation), spec(kIrpClose, 0, 0), spec(kIrpWrite, 150, 512),
-      spec(kIrpCreate, 10, 0x80000000), spec(kIrpSetInformation, 40, kFileDispositionInformation),
-      spec(9, 70, 0), spec(kIrpRead, 5, 1),
+      shape(kIrpCreate, 120, 0x120089), shape(kIrpClose, 3, 0), shape(kIrpRead, 60, 4096),
+      shape(kIrpSetInformation, 90, kFileRenameInformation), shape(kIrpClose, 0, 0), shape(kIrpWrite, 150, 512),
+      shape(kIrpCreate, 10, 0x80000000), shape(kIrpSetInformation, 40, kFileDispositionInformation),
+      shape(9, 70, 0), shape(kIrpRead, 5, 1),
   };
   CFileRecordDecoder decoder(&FakeQuery);
   TEST_RECORD(CFileActivityRecord, rec);
