@@ -348,17 +348,15 @@ class CMemDC {
 template <class Draw>
 void AfxPaintOffScreen(HWND hWnd, Draw draw) {
   PAINTSTRUCT ps;
-  HDC hdc = ::BeginPaint(hWnd, &ps);
-  RECT client;
-  ::GetClientRect(hWnd, &client);
-  HDC mem = ::CreateCompatibleDC(hdc);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hdc, client.right > 0 ? client.right : 1, client.bottom > 0 ? client.bottom : 1);
-  HGDIOBJ old = ::SelectObject(mem, bmp);
-  draw(mem);
-  ::BitBlt(hdc, 0, 0, client.right, client.bottom, mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, old);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
+  CDC dc;
+  dc.Attach(::BeginPaint(hWnd, &ps));
+  {
+    CRect client;
+    ::GetClientRect(hWnd, client);
+    CMemDC mem(dc, client);
+    draw(mem.GetDC().GetSafeHdc());
+  }
+  dc.Detach();
   ::EndPaint(hWnd, &ps);
 }
 

@@ -355,11 +355,8 @@ void CPreviewView::DrawPreview(CDC* pDC) {
   GetClientRect(client);
   if (client.IsRectEmpty()) return;
   // Drawn off screen first: the page is played from its metafile, which would show in strokes.
-  CDC mem;
-  mem.CreateCompatibleDC(pDC);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(pDC, client.Width(), client.Height());
-  CBitmap* oldBitmap = mem.SelectObject(&bitmap);
+  CMemDC memDC(*pDC, client);
+  CDC& mem = memDC.GetDC();
   const AFX_LOOK_COLORS& c = CMFCVisualManager::GetInstance()->GetColors();
   mem.FillSolidRect(0, 0, client.Width(), kToolbarHeight - 1, c.clrBarFace);
   mem.FillSolidRect(0, kToolbarHeight - 1, client.Width(), 1, c.clrBarBorder);
@@ -382,6 +379,4 @@ void CPreviewView::DrawPreview(CDC* pDC) {
     mem.Draw3dRect(page, c.clrBarBorder, c.clrBarBorder);
     mem.RestoreDC(saved);
   }
-  pDC->BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(oldBitmap);
 }
