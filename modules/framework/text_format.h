@@ -71,3 +71,16 @@ inline void CopyUnits(void* pDst, const void* pSrc, size_t nUnits) {
     __builtin_memcpy(dst, &v, 2);
   }
 }
+
+// How many of the first nUnits UTF-16 units of driver data come before a zero unit.
+inline size_t UnitsBeforeZero(const uint8_t* p, size_t nUnits) {
+  size_t n = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (; n + 8 <= nUnits; n += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * n));
+    unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)));
+    if (zeros) return n + unsigned(__builtin_ctz(zeros)) / 2;
+  }
+  while (n < nUnits && (p[2 * n] | p[2 * n + 1])) ++n;
+  return n;
+}

@@ -6,6 +6,7 @@
 
 #include "crt_format.h"
 #include "operation_codes.h"
+#include "text_format.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ void SetCommon(const uint8_t* pRecord, size_t nTimeOffset, CLogRecorderBase* pOu
 void AssignUnits(const uint8_t* p, size_t nUnits, std::wstring* pOut) {
   pOut->resize(nUnits);
   if (nUnits) memcpy(&(*pOut)[0], p, 2 * nUnits);
-}
-
-size_t UnitsBeforeZero(const uint8_t* p, size_t nUnits) {
-  size_t n = 0;
-  while (n < nUnits && (p[2 * n] | p[2 * n + 1])) ++n;
-  return n;
 }
 
 // Appends the value as "%x" writes it: lower-case hex digits, no leading zeros.
