@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appfw.h"
+#include "message_pump.h"
 #include "taskspane.h"
 #include "window_shot.h"
 
@@ -145,14 +146,6 @@ BEGIN_MESSAGE_MAP(CPaneTestFrame, CFrameWndEx)
   ON_COMMAND(kCmdToggleTree, &CPaneTestFrame::OnToggleTree)
 END_MESSAGE_MAP()
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
 CPoint Centre(const CRect& rc) { return CPoint(rc.left + rc.Width() / 2, rc.top + rc.Height() / 2); }
 
 // A point of a pane's caption part (window coordinates) on the screen.
@@ -177,7 +170,7 @@ void NonClientPress(CWnd& w, CPoint from, CPoint to) {
   CPoint half((from.x + to.x) / 2, (from.y + to.y) / 2);
   for (CPoint pt : {half, to}) w.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientParam(w, pt));
   w.SendMessage(WM_LBUTTONUP, 0, ClientParam(w, to));
-  Pump();
+  PumpMessages();
 }
 
 void ClickCaptionPart(CWnd& w, const CRect& part) {
@@ -191,7 +184,7 @@ void DoubleClickCaption(CDockablePane& pane) {
   pane.SendMessage(WM_LBUTTONUP, 0, ClientParam(pane, pt));
   pane.SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(pt.x, pt.y));
   pane.SendMessage(WM_LBUTTONUP, 0, ClientParam(pane, pt));
-  Pump();
+  PumpMessages();
 }
 
 // Drags a window's client point by (dx, dy) with the left button.
@@ -202,7 +195,7 @@ void DragClient(CWnd& w, CPoint at, int dx, int dy) {
   CPoint to(screen.x + dx, screen.y + dy);
   w.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, ClientParam(w, to));
   w.SendMessage(WM_LBUTTONUP, 0, ClientParam(w, to));
-  Pump();
+  PumpMessages();
 }
 
 CPaneDivider* DividerOf(CPaneTestFrame* f, const CDockablePane& pane) {
@@ -224,11 +217,11 @@ class DockPanes : public testing::Test {
   void SetUp() override {
     frame = CPaneTestFrame::Make();
     ASSERT_NE(frame, nullptr);
-    Pump();
+    PumpMessages();
   }
   void TearDown() override {
     if (frame) frame->DestroyWindow();
-    Pump();
+    PumpMessages();
   }
   CPaneTestFrame* frame = nullptr;
 };
@@ -602,7 +595,7 @@ TEST(PaneLayoutProfile, SurvivesSaveAndReloadThroughTheStateHooks) {
     // The kept window placement would show the next frame; these frames stay hidden.
     ::SHDeleteKeyW(HKEY_CURRENT_USER, (app.Key() + L"\\Workspace\\WindowPlacement").c_str());
     first->DestroyWindow();
-    Pump();
+    PumpMessages();
 
     CPaneTestFrame* second = CPaneTestFrame::Make();
     ASSERT_NE(second, nullptr);
@@ -615,7 +608,7 @@ TEST(PaneLayoutProfile, SurvivesSaveAndReloadThroughTheStateHooks) {
       EXPECT_EQ(now.rect, before.rect);
     }
     second->DestroyWindow();
-    Pump();
+    PumpMessages();
   }
 }
 
@@ -642,7 +635,7 @@ TEST(PaneLayoutProfile, DamagedValuesLeaveThePanesAsTheProgramPlacedThem) {
     EXPECT_TRUE(f->m_tree.IsVisible());
     EXPECT_EQ(f->InClient(f->m_tree).Width(), 300);
     f->DestroyWindow();
-    Pump();
+    PumpMessages();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "appfw.h"
+#include "message_pump.h"
 #include "resource.h"
 #include "window_shot.h"
 
@@ -16,15 +17,6 @@ class CLookWithoutCreate : public CMFCVisualManager {
 IMPLEMENT_DYNAMIC(CLookWithoutCreate, CMFCVisualManager)
 
 namespace {
-
-void Pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
 
 std::string Hex(COLORREF c) {
   char buf[16];
@@ -197,7 +189,7 @@ TEST_F(VisualLooks, TabViewRepaintsInTheNewLook) {
     }
   }
   frame->SendMessage(WM_CLOSE);
-  Pump();
+  PumpMessages();
 }
 
 TEST_F(VisualLooks, SplitterBarsInTheLooksColours) {

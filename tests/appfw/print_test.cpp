@@ -6,23 +6,13 @@
 #include <vector>
 
 #include "appfw.h"
+#include "message_pump.h"
 #include "resource.h"
 #include "window_shot.h"
 
 namespace {
 
 std::vector<std::string> g_steps;
-
-void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-}
 
 std::string Hex(COLORREF c) {
   char buf[16];
@@ -164,7 +154,7 @@ class Printing : public testing::Test {
     AfxSetModalDialogHook(nullptr);
     AfxSetMessageBoxHook(nullptr);
     if (AfxGetApp()->m_pMainWnd) AfxGetApp()->m_pMainWnd->SendMessage(WM_CLOSE);
-    Pump();
+    PumpMessages(5);
     delete m_template;
   }
   // The seam answers the print dialog: OK with a page of the test's own, or as told.
@@ -360,7 +350,7 @@ TEST_F(Printing, PreviewOpensPagesAndCloseReturnsToTheView) {
   // The frame posts Close when the preview command comes again.
   g_steps.clear();
   m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
-  Pump();
+  PumpMessages(5);
   EXPECT_FALSE(m_frame->IsPrintPreview());
   EXPECT_EQ(g_steps, std::vector<std::string>{"end"}) << "the view ends its printing";
   EXPECT_EQ(m_frame->GetDlgItem(AFX_IDW_PANE_FIRST), m_view) << "the view has its place back";
@@ -384,7 +374,7 @@ TEST_F(Printing, PrintFromThePreviewPrints) {
   AnswerPrintDialog(printSeen);
   // As the program's frame does: the print command while previewing becomes the preview's Print.
   m_frame->SendMessage(WM_COMMAND, ID_FILE_PRINT);
-  Pump();
+  PumpMessages(5);
   EXPECT_FALSE(m_frame->IsPrintPreview()) << "the preview closes first";
   EXPECT_EQ(printSeen.calls, 1);
   EXPECT_FALSE(printSeen.defaults) << "Print from the preview asks with the dialog";
@@ -400,7 +390,7 @@ TEST_F(Printing, ClosingTheFrameDuringThePreview) {
   ASSERT_TRUE(m_frame->IsPrintPreview());
   g_steps.clear();
   m_frame->SendMessage(WM_CLOSE);
-  Pump();
+  PumpMessages(5);
   EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr) << "the frame closed";
   EXPECT_LE(g_steps.size(), 1u);
 }

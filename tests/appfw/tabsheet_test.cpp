@@ -5,23 +5,12 @@
 #include <vector>
 
 #include "appfw.h"
+#include "message_pump.h"
 #include "resource.h"
 
 namespace {
 
 std::vector<std::string> g_log;
-
-void Pump() {
-  for (int i = 0; i < 20; ++i) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(2);
-  }
-}
 
 class CPageOne : public CPropertyPage {
  public:
@@ -72,7 +61,7 @@ TEST_F(SheetTest, WizardWalkedNextThenFinish) {
     ASSERT_NE(sheet, nullptr);
     sheet->GetPage(0)->SetDlgItemText(IDC_PAGE_VALUE, L"77");
     sheet->PressButton(PSBTN_NEXT);
-    Pump();
+    PumpMessages(20, 2);
     activeAfterNext = sheet->GetActiveIndex();
     sheet->PressButton(PSBTN_FINISH);
   });
@@ -100,7 +89,7 @@ TEST_F(SheetTest, InvalidPageValueKeepsThePage) {
     auto* sheet = static_cast<CPropertySheet*>(w);
     sheet->GetPage(0)->SetDlgItemText(IDC_PAGE_VALUE, L"500");
     sheet->SetActivePage(1);
-    Pump();
+    PumpMessages(20, 2);
     activeAfterRefusal = sheet->GetActiveIndex();
     sheet->EndDialog(IDCANCEL);
   });
@@ -214,7 +203,7 @@ class ViewLayouts : public testing::Test {
   }
   void Close(CFrameWnd* f, CSingleDocTemplate* t) {
     if (f) f->SendMessage(WM_CLOSE);
-    Pump();
+    PumpMessages(20, 2);
     delete t;
   }
   void SetUp() override { g_log.clear(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appfw.h"
+#include "message_pump.h"
 #include "toolbar_resource.h"
 
 namespace {
@@ -49,14 +50,6 @@ BEGIN_MESSAGE_MAP(CBarOwner, CWnd)
   ON_UPDATE_COMMAND_UI(ID_TB_AUTO, &CBarOwner::OnUpdateAuto)
 END_MESSAGE_MAP()
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
 class ToolBarTest : public testing::Test {
  protected:
   CBarOwner m_owner;
@@ -78,7 +71,7 @@ class ToolBarTest : public testing::Test {
     Bar().SendMessage(WM_MOUSEMOVE, 0, at);
     Bar().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
     Bar().SendMessage(WM_LBUTTONUP, 0, at);
-    Pump();
+    PumpMessages();
   }
   BYTE State(UINT nID) { return static_cast<BYTE>(Bar().SendMessage(TB_GETSTATE, nID, 0)); }
 };

@@ -47,14 +47,6 @@ BOOL CTestHost::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   return CWnd::OnNotify(wParam, lParam, pResult);
 }
 
-void PumpMessages() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-}
-
 void ClickAt(HWND hWnd, int x, int y) {
   ::SendMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   ::SendMessageW(hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appfw_controls.h"
+#include "message_pump.h"
 #include "window_shot.h"
 
 class CTestHost : public CWnd {
@@ -23,8 +24,6 @@ class CTestHost : public CWnd {
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
-// Handles the messages waiting for this thread.
-void PumpMessages();
 // A click (button down, up) at a client point of the window, as the mouse would send it.
 void ClickAt(HWND hWnd, int x, int y);
 void DoubleClickAt(HWND hWnd, int x, int y);
