@@ -1,12 +1,10 @@
 #include "gallery_probe.h"
 
-#include <gdiplus.h>
-
 #include <cstdarg>
 #include <deque>
-#include <vector>
 
 #include "crt_format.h"
+#include "window_shot.h"
 
 namespace gallery {
 
@@ -31,21 +29,6 @@ int NeutralAnswer(UINT nType) {
     case MB_YESNO: return IDNO;
     default: return IDCANCEL;
   }
-}
-
-bool FindPngEncoder(CLSID* pClsid) {
-  UINT count = 0, bytes = 0;
-  if (Gdiplus::GetImageEncodersSize(&count, &bytes) != Gdiplus::Ok || bytes == 0) return false;
-  std::vector<BYTE> buffer(bytes);
-  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  if (Gdiplus::GetImageEncoders(count, bytes, codecs) != Gdiplus::Ok) return false;
-  for (UINT i = 0; i < count; ++i) {
-    if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0) {
-      *pClsid = codecs[i].Clsid;
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -151,17 +134,7 @@ bool SaveWindowPng(HWND hWnd, const std::wstring& path, SIZE* pSize) {
   BOOL copied = ::BitBlt(hdc, 0, 0, cx, cy, hdcWindow, 0, 0, SRCCOPY);
   ::ReleaseDC(hWnd, hdcWindow);
   ::GdiFlush();
-  bool saved = false;
-  Gdiplus::GdiplusStartupInput input;
-  ULONG_PTR token = 0;
-  if (copied && Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-    {
-      Gdiplus::Bitmap bitmap(cx, cy, cx * 4, PixelFormat32bppRGB, static_cast<BYTE*>(bits));
-      CLSID png;
-      saved = FindPngEncoder(&png) && bitmap.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
-    }
-    Gdiplus::GdiplusShutdown(token);
-  }
+  bool saved = copied && SavePixelsPngFile(static_cast<const DWORD*>(bits), cx, cy, path.c_str());
   ::SelectObject(hdc, old);
   ::DeleteObject(hbm);
   ::DeleteDC(hdc);

@@ -93,20 +93,24 @@ std::wstring CWindowShot::SavePng(LPCWSTR lpszDir, LPCWSTR lpszName) const {
   return SavePixelsPng(m_bits, m_cx, m_cy, lpszDir, lpszName);
 }
 
-std::wstring SavePixelsPng(const DWORD* pBits, int cx, int cy, LPCWSTR lpszDir, LPCWSTR lpszName) {
+bool SavePixelsPngFile(const DWORD* pBits, int cx, int cy, LPCWSTR lpszPath) {
   Gdiplus::GdiplusStartupInput input;
   ULONG_PTR token = 0;
-  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return L"";
-  std::wstring path;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+  bool saved = false;
   {
-    std::wstring dir = lpszDir;
-    ::CreateDirectoryW(dir.c_str(), nullptr);
-    std::wstring file = dir + L"/" + lpszName + L".png";
     // The bitmap only reads the pixels it is given.
     Gdiplus::Bitmap bitmap(cx, cy, cx * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(const_cast<DWORD*>(pBits)));
     CLSID png;
-    if (PngEncoder(&png) && bitmap.Save(file.c_str(), &png, nullptr) == Gdiplus::Ok) path = file;
+    saved = PngEncoder(&png) && bitmap.Save(lpszPath, &png, nullptr) == Gdiplus::Ok;
   }
   Gdiplus::GdiplusShutdown(token);
-  return path;
+  return saved;
+}
+
+std::wstring SavePixelsPng(const DWORD* pBits, int cx, int cy, LPCWSTR lpszDir, LPCWSTR lpszName) {
+  std::wstring dir = lpszDir;
+  ::CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring file = dir + L"/" + lpszName + L".png";
+  return SavePixelsPngFile(pBits, cx, cy, file.c_str()) ? file : L"";
 }

@@ -31,3 +31,5 @@ class CWindowShot {
 // Writes top-down 32-bit pixels (0x00RRGGBB) as <dir>/<name>.png, making the folder if need be;
 // the path, or "" when it failed.
 std::wstring SavePixelsPng(const DWORD* pBits, int cx, int cy, LPCWSTR lpszDir, LPCWSTR lpszName);
+// The same pixels written to the PNG file at the path; false when it failed.
+bool SavePixelsPngFile(const DWORD* pBits, int cx, int cy, LPCWSTR lpszPath);
