@@ -185,6 +185,7 @@ BOOL GetFileSignerInfo(LPCWSTR path, SignerInfo& info) {
   info.strSerialNumber += serial;
   info.strIssuer = issuer;
   info.strSubject = subject;
+  info.ftValidTo = cert.p->pCertInfo->NotAfter;
 
   // The time stamp: a counter-signature, or a time-stamp message of its own.
   if (const CRYPT_ATTRIBUTE* counter = FindAttribute(signer.UnauthAttrs, kCounterSignatureOid)) {

@@ -8,6 +8,7 @@ struct SignerInfo {
   CString strIssuer;
   CString strSubject;
   SYSTEMTIME stSigningTime = {};  // local time of the time stamp; all zero without one
+  FILETIME ftValidTo = {};        // end of the signer certificate's validity (UTC)
 };
 
 // Fills the record from the file's first signer; FALSE when the file carries no readable

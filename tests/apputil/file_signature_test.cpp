@@ -123,6 +123,37 @@ TEST(FileSigner, CounterSignatureGivesTheSigningTime) {
   EXPECT_LE(apart, 300 * 10000000LL) << "signing time long before the file was written";
 }
 
+// The end of the signer certificate's validity, in UTC, for each signer of the fixtures
+// (tests/fixtures/apputil: signer.pem and expired-signer.pem).
+TEST(FileSigner, ValidityEndOfTheSignerCertificate) {
+  struct Case {
+    const wchar_t* image;
+    SYSTEMTIME end;
+  };
+  const Case cases[] = {
+      {L"signed.exe", {2126, 11, 0, 24, 19, 17, 46, 0}},
+      {L"timestamped.exe", {2126, 11, 0, 24, 19, 17, 46, 0}},  // the signer's, not the authority's
+      {L"expired.exe", {2021, 1, 0, 1, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.image)));
+    SignerInfo info;
+    ASSERT_TRUE(GetFileSignerInfo(ImagePath(c.image).c_str(), info));
+    SYSTEMTIME got = {};
+    ASSERT_TRUE(FileTimeToSystemTime(&info.ftValidTo, &got));
+    EXPECT_EQ(got.wYear, c.end.wYear);
+    EXPECT_EQ(got.wMonth, c.end.wMonth);
+    EXPECT_EQ(got.wDay, c.end.wDay);
+    EXPECT_EQ(got.wHour, c.end.wHour);
+    EXPECT_EQ(got.wMinute, c.end.wMinute);
+    EXPECT_EQ(got.wSecond, c.end.wSecond);
+  }
+  SignerInfo expired;
+  ASSERT_TRUE(GetFileSignerInfo(ImagePath(L"expired.exe").c_str(), expired));
+  EXPECT_EQ(W(expired.strSerialNumber), L"5a17c0de02");
+  EXPECT_EQ(W(expired.strSubject), L"Tarvik Expired Signer");
+}
+
 TEST(FileSigner, DamagedSignatureIsRefused) {
   // The signed image with its signature bytes overwritten in the middle.
   TempFolder folder(L"signer");
