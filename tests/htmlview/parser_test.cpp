@@ -1,0 +1,131 @@
+// The tree the parser builds from well-formed, sloppy and damaged pages, and the code page it
+// reads a page's bytes in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "html_dom.h"
+
+using namespace htmlview;
+
+namespace {
+
+std::wstring Dump(const wchar_t* html) { return DumpTree(*ParseHtml(html)); }
+
+struct TreeCase {
+  const char* what;
+  const wchar_t* html;
+  const wchar_t* tree;
+};
+
+const TreeCase kTrees[] = {
+    {"p ends at the next block", L"<p>a<p>b<div>c</div>",
+     L"<p>\n  \"a\"\n<p>\n  \"b\"\n<div>\n  \"c\"\n"},
+    {"li ends at li, lists at their parent's end", L"<ul><li>a<li>b</ul>x",
+     L"<ul>\n  <li>\n    \"a\"\n  <li>\n    \"b\"\n\"x\"\n"},
+    {"cells and rows end each other", L"<table><tr><td>1<td>2<tr><th>3</table>",
+     L"<table>\n  <tr>\n    <td>\n      \"1\"\n    <td>\n      \"2\"\n  <tr>\n    <th>\n      \"3\"\n"},
+    {"a p inside a cell is not closed by the table's next cell",
+     L"<p>x<table><tr><td><p>y<td>z</table>",
+     L"<p>\n  \"x\"\n<table>\n  <tr>\n    <td>\n      <p>\n        \"y\"\n    <td>\n      \"z\"\n"},
+    {"stray end tags are dropped", L"</b>a</i><b>c</span>d</b>e",
+     L"\"a\"\n<b>\n  \"cd\"\n\"e\"\n"},
+    {"entities of the subset; others literal",
+     L"&amp;&lt;&gt;&quot;&apos;&nbsp;&copy;&reg;&#65;&#x42;&#x1F600;&bogus;&amp",
+     L"\"&<>\"'\u00A0\u00A9\u00AEAB\U0001F600&bogus;&amp\"\n"},
+    {"script is dropped, style and comments kept",
+     L"<script>document.write('<b>x</b>')</script><style>p{}</style><!-- note -->t",
+     L"<style>\n  \"p{}\"\n<!-- note -->\n\"t\"\n"},
+    {"names case-insensitive; quoted, bare and empty values",
+     L"<A HREF='x y' Class=c1 nowrap TITLE=\"&lt;\">k</a>",
+     L"<a href=\"x y\" class=\"c1\" nowrap=\"\" title=\"<\">\n  \"k\"\n"},
+    {"void elements hold nothing", L"<p>a<br>b<img src=i.gif>c<hr>d",
+     L"<p>\n  \"a\"\n  <br>\n  \"b\"\n  <img src=\"i.gif\">\n  \"c\"\n<hr>\n\"d\"\n"},
+    {"a lone < is text; doctype dropped", L"<!DOCTYPE html>1 < 2 <3",
+     L"\"1 < 2 <3\"\n"},
+    {"title text keeps markup as text", L"<title>a<b>&amp;</title>",
+     L"<title>\n  \"a<b>&\"\n"},
+    {"html and body named twice merge", L"<html><body bgcolor=red><body text=x>a</html>",
+     L"<html>\n  <body bgcolor=\"red\" text=\"x\">\n    \"a\"\n"},
+};
+
+TEST(HtmlParser, BuildsTheTreeBrowsersBuild) {
+  for (const TreeCase& c : kTrees) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Dump(c.html), c.tree);
+  }
+}
+
+TEST(HtmlParser, DeepNestingIsFlattenedPastTheLimit) {
+  std::wstring html;
+  for (int i = 0; i < 10000; ++i) html += L"<div>";
+  html += L"deep";
+  for (int i = 0; i < 10000; ++i) html += L"</div>";
+  auto root = ParseHtml(html);
+  int depth = 0;
+  const Node* n = root.get();
+  while (!n->children.empty() && n->children.front()->type == NodeType::Element) {
+    n = n->children.front().get();
+    ++depth;
+  }
+  EXPECT_EQ(depth, kMaxNesting);
+  // The deepest element's parent holds the rest side by side, the text at the end.
+  ASSERT_NE(n->parent, nullptr);
+  EXPECT_EQ(n->parent->children.size(), 10000u - kMaxNesting + 2);
+  EXPECT_EQ(n->parent->children.back()->text, L"deep");
+}
+
+TEST(HtmlParser, SurvivesAPageCutAtEveryCharacter) {
+  const std::wstring page =
+      L"<!DOCTYPE html><html><head><title>T &amp; t</title><meta charset=\"utf-8\">"
+      L"<style>p.c { color: red } /* x */ a:link{}</style><script>if(a<b)x()</script></head>"
+      L"<body bgcolor='#fff'><!-- c --><p class=c>x&#x41;y<br><img src=\"a.gif\" align=left>"
+      L"<table border=1 cellpadding=2><tr><td width=50%>a<td>b</table><ul><li>1<li>2</ul></body></html>";
+  for (size_t n = 0; n <= page.size(); ++n) {
+    auto root = ParseHtml(std::wstring_view(page).substr(0, n));
+    ASSERT_NE(root, nullptr) << "cut at " << n;
+    DumpTree(*root);
+  }
+}
+
+std::string Utf8(const wchar_t* s) {
+  char buf[256];
+  int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, buf, sizeof buf, nullptr, nullptr);
+  return std::string(buf, n - 1);
+}
+
+TEST(HtmlCharset, MetaBomHttpAndDefault) {
+  // "中" in GB2312 is D6 D0.
+  std::string gb = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head>\xD6\xD0";
+  EXPECT_EQ(DetectCodePage(gb, L""), 936u);
+  std::wstring text = DecodeBytes(gb, DetectCodePage(gb, L""));
+  EXPECT_NE(text.find(L"\u4E2D"), std::wstring::npos);
+
+  std::string plain = "<html><body>caf\xE9</body></html>";
+  EXPECT_EQ(DetectCodePage(plain, L""), static_cast<UINT>(CP_ACP));
+
+  std::string bom = "\xEF\xBB\xBF" + Utf8(L"<p>\u4E2D");
+  EXPECT_EQ(DetectCodePage(bom, L"text/html; charset=big5"), 65001u);
+  EXPECT_EQ(DecodeBytes(bom, 65001), L"<p>\u4E2D");
+
+  std::string utf16 = std::string("\xFF\xFE<\0p\0>\0-N", 10);
+  EXPECT_EQ(DecodeBytes(utf16, DetectCodePage(utf16, L"")), L"<p>\u4E2D");
+
+  EXPECT_EQ(DetectCodePage("<p>x", L"text/html; Charset=\"Shift_JIS\""), 932u);
+  // A meta past the first 1,024 bytes is not looked at.
+  std::string late = std::string(1100, ' ') + "<meta charset=gb2312>";
+  EXPECT_EQ(DetectCodePage(late, L"text/html; charset=utf-8"), 65001u);
+}
+
+TEST(HtmlCharset, NamesOfTheCodePages) {
+  struct Case {
+    const wchar_t* name;
+    UINT cp;
+  };
+  const Case kNames[] = {{L"UTF-8", 65001}, {L"gb2312", 936}, {L"GBK", 936}, {L"big5", 950}, {L"shift_jis", 932},
+                         {L"euc-kr", 949}, {L"windows-874", 874}, {L"windows-1250", 1250}, {L"Windows-1258", 1258},
+                         {L"iso-8859-1", 1252}, {L"windows-1259", 0}, {L"klingon", 0}};
+  for (const Case& c : kNames) EXPECT_EQ(CodePageFromCharset(c.name), c.cp) << testing::PrintToString(std::wstring(c.name));
+}
+
+}  // namespace
