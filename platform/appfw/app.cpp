@@ -8,6 +8,7 @@
 #include "dialog.h"
 #include "looks.h"
 #include "ribbon.h"
+#include "testmode.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
@@ -499,7 +500,7 @@ HMENU CContextMenuManager::GetMenuByName(LPCWSTR lpszName, UINT* puiOrigResID) c
 
 UINT CContextMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign) {
   UINT flags = TPM_RETURNCMD | TPM_RIGHTBUTTON | (bRightAlign ? TPM_RIGHTALIGN : TPM_LEFTALIGN);
-  return static_cast<UINT>(::TrackPopupMenu(hmenuPopup, flags, x, y, 0, pWndOwner ? pWndOwner->m_hWnd : nullptr, nullptr));
+  return AfxTrackPopupMenu(hmenuPopup, flags, x, y, pWndOwner ? pWndOwner->m_hWnd : nullptr);
 }
 
 UINT CContextMenuManager::ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
@@ -582,6 +583,22 @@ BOOL CWinAppEx::SaveState(CWnd* pFrame, LPCWSTR lpszSectionName) {
 
 int CWinAppEx::ExitInstance() { return CWinApp::ExitInstance(); }
 
+// ---- shell requests ----
+
+namespace {
+AfxShellRequestHook g_shellRequestHook;
+// What ShellExecute returns for a request it carried out (any value above 32).
+const HINSTANCE kShellDone = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+}  // namespace
+
+void AfxSetShellRequestHook(AfxShellRequestHook hook) { g_shellRequestHook = std::move(hook); }
+
+HINSTANCE AfxShellExecute(HWND hWnd, LPCWSTR lpszVerb, LPCWSTR lpszFile, LPCWSTR lpszParameters, LPCWSTR lpszDirectory,
+                          int nShowCmd) {
+  if (g_shellRequestHook && g_shellRequestHook(lpszVerb, lpszFile, lpszParameters)) return kShellDone;
+  return ::ShellExecuteW(hWnd, lpszVerb, lpszFile, lpszParameters, lpszDirectory, nShowCmd);
+}
+
 // ---- entry ----
 
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nCmdShow) {
@@ -592,10 +609,12 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR lpCmdLine, int nCmdShow) {
   app->m_nCmdShow = nCmdShow;
   int code = -1;
   if (app->InitInstance()) {
+    AfxTestLog(L"ready %p", app->m_pMainWnd ? app->m_pMainWnd->m_hWnd : nullptr);
     code = app->Run();
   } else {
     if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
     code = app->ExitInstance();
   }
+  AfxTestLog(L"exit %d", code);
   return code;
 }

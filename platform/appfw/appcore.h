@@ -4,6 +4,7 @@
 // templates, and takes the commands no window took.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "menu.h"
@@ -200,6 +201,15 @@ class CWinAppEx : public CWinApp {
   CContextMenuManager* m_pContextMenuManager = nullptr;
   BOOL m_bTaskbarInteraction = TRUE;
 };
+
+// Every shell request of the framework and the program (open a document or an address with
+// the program the system associates with it) goes through here: ShellExecuteW's result. While a
+// shell-request hook is set (test seam) it sees each request first and returns TRUE when it
+// took it in place of the system; the request then counts as done.
+HINSTANCE AfxShellExecute(HWND hWnd, LPCWSTR lpszVerb, LPCWSTR lpszFile, LPCWSTR lpszParameters = nullptr,
+                          LPCWSTR lpszDirectory = nullptr, int nShowCmd = SW_SHOWNORMAL);
+typedef std::function<BOOL(LPCWSTR lpszVerb, LPCWSTR lpszFile, LPCWSTR lpszParameters)> AfxShellRequestHook;
+void AfxSetShellRequestHook(AfxShellRequestHook hook);
 
 // Program entry, called by WinMain of the appfw_main library.
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);

@@ -27,3 +27,4 @@
 #include "datetime.h"
 #include "file.h"
 #include "inet.h"
+#include "testmode.h"

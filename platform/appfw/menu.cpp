@@ -69,11 +69,30 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
   HWND hWnd = pWnd ? pWnd->m_hWnd : nullptr;
+  UINT nCmd = AfxTrackPopupMenu(m_hMenu, nFlags, x, y, hWnd, lpRect);
+  if (nFlags & TPM_RETURNCMD) return static_cast<BOOL>(nCmd);
+  if (nCmd && hWnd) ::PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(nCmd, 0), 0);
+  return TRUE;
+}
+
+namespace {
+AfxPopupMenuHook g_popupMenuHook;
+}  // namespace
+
+void AfxSetPopupMenuHook(AfxPopupMenuHook hook) { g_popupMenuHook = std::move(hook); }
+
+UINT AfxTrackPopupMenu(HMENU hPopup, UINT nFlags, int x, int y, HWND hOwner, LPCRECT lpRect) {
+  if (!hPopup) return 0;
+  if (g_popupMenuHook) {
+    if (hOwner && !(nFlags & TPM_NONOTIFY))
+      ::SendMessageW(hOwner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hPopup), MAKELPARAM(0, FALSE));
+    return g_popupMenuHook(hPopup, hOwner);
+  }
   // An owner that is not in the foreground would leave the menu open after a click elsewhere.
-  if (hWnd) ::SetForegroundWindow(hWnd);
-  BOOL r = ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, hWnd, lpRect);
-  if (hWnd) ::PostMessageW(hWnd, WM_NULL, 0, 0);
-  return r;
+  if (hOwner) ::SetForegroundWindow(::GetAncestor(hOwner, GA_ROOT));
+  UINT nCmd = static_cast<UINT>(::TrackPopupMenu(hPopup, nFlags | TPM_RETURNCMD, x, y, 0, hOwner, lpRect));
+  if (hOwner) ::PostMessageW(hOwner, WM_NULL, 0, 0);
+  return nCmd;
 }
 
 void CCmdUI::Enable(BOOL bOn) {

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "wnd.h"
 
 class CMenu : public CObject {
@@ -73,6 +75,15 @@ class CCmdUI {
 #define WM_IDLEUPDATECMDUI 0x0363  // wParam: disable commands without a handler
 #define WM_INITIALUPDATE 0x0364    // sent to the views of a new frame
 #define WM_SETMESSAGESTRING 0x0362
+
+// Every popup menu the framework shows opens here, after the owner's update handlers ran: the
+// chosen command, 0 when the menu was dismissed (TPM_RETURNCMD is implied; the caller sends the
+// command on). Unless nFlags has TPM_NONOTIFY the owner gets WM_INITMENUPOPUP first, as the
+// system's own menu loop sends it. While a popup-menu hook is set (test seam) the hook answers in
+// place of a person and no menu shows.
+UINT AfxTrackPopupMenu(HMENU hPopup, UINT nFlags, int x, int y, HWND hOwner, LPCRECT lpRect = nullptr);
+typedef std::function<UINT(HMENU hPopup, HWND hOwner)> AfxPopupMenuHook;
+void AfxSetPopupMenuHook(AfxPopupMenuHook hook);
 
 // Brings a popup menu's items up to date before it opens (frames do this on WM_INITMENUPOPUP).
 void AfxUpdateMenuCmdUI(CMenu* pPopup, CCmdTarget* pTarget, BOOL bDisableIfNoHndler);

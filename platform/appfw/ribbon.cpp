@@ -1139,7 +1139,7 @@ void CMFCRibbonBar::ShowApplicationMenu() {
   m_pHot = &m_appButton;
   InvalidateElement(&m_appButton);
   UINT nID = static_cast<UINT>(
-      ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, pt.x, pt.y, 0, m_hWnd, nullptr));
+      AfxTrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, pt.x, pt.y, m_hWnd));
   m_pHot = nullptr;
   InvalidateElement(&m_appButton);
   if (nID) FireCommand(nID);

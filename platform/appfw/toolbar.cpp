@@ -338,9 +338,8 @@ void CMFCToolBar::DropDown(int nIndex) {
   ClientToScreen(r);
   AfxUpdateMenuCmdUI(CMenu::FromHandle(pButton->GetMenu()), pTarget, TRUE);
   // The command is sent on only after the menu has closed, so the handler may open other windows.
-  UINT nCmd = static_cast<UINT>(::TrackPopupMenu(pButton->GetMenu(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD |
-                                                                          TPM_NONOTIFY | TPM_LEFTBUTTON,
-                                                 r.left, r.bottom, 0, m_hWnd, nullptr));
+  UINT nCmd = AfxTrackPopupMenu(pButton->GetMenu(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTBUTTON,
+                                r.left, r.bottom, m_hWnd);
   if (nCmd != 0) pTarget->SendMessage(WM_COMMAND, MAKEWPARAM(nCmd, 0), 0);
 }
 

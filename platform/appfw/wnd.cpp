@@ -120,7 +120,15 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) 
   return AfxCallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
 }
 
+namespace {
+AfxWindowMessageHook g_windowMessageHook;
+}  // namespace
+
+void AfxSetWindowMessageHook(AfxWindowMessageHook hook) { g_windowMessageHook = std::move(hook); }
+
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  LRESULT lHooked = 0;
+  if (g_windowMessageHook && g_windowMessageHook(pWnd, nMsg, wParam, lParam, &lHooked)) return lHooked;
   ThreadState& st = State();
   MSG saved = st.lastMsg;
   st.lastMsg.hwnd = hWnd;

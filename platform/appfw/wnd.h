@@ -19,6 +19,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+
 #include "afxstr.h"
 #include "exception.h"
 #include "gdi.h"
@@ -554,6 +556,10 @@ class CWnd : public CCmdTarget {
 };
 
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+// Test seam: while set, every message to a window of ours is offered to the hook first; TRUE
+// when the hook took it (its result in *pResult).
+typedef std::function<BOOL(CWnd* pWnd, UINT nMsg, WPARAM wParam, LPARAM lParam, LRESULT* pResult)> AfxWindowMessageHook;
+void AfxSetWindowMessageHook(AfxWindowMessageHook hook);
 
 // Makes the next window this thread creates belong to pWnd (attached and subclassed before its
 // first message). Undone by AfxUnhookWindowCreate, which says whether the window was taken.

@@ -92,7 +92,7 @@ BOOL CMFCLinkCtrl::OnClicked() {
 }
 
 BOOL CMFCLinkCtrl::OpenAddress(LPCWSTR lpszAddress) {
-  HINSTANCE h = ::ShellExecuteW(::GetParent(m_hWnd), L"open", lpszAddress, nullptr, nullptr, SW_SHOWNORMAL);
+  HINSTANCE h = AfxShellExecute(::GetParent(m_hWnd), L"open", lpszAddress);
   return reinterpret_cast<INT_PTR>(h) > 32;
 }
 

@@ -56,6 +56,11 @@ class CCommandPage : public CGalleryPage {
   DECLARE_DYNCREATE(CCommandPage)
  public:
   void OnDraw(CDC* pDC) override;
+
+ protected:
+  // The page's context menu, its commands to the frame.
+  void OnContextMenu(CWnd* pWnd, CPoint pos);
+  DECLARE_MESSAGE_MAP()
 };
 
 // A view inside the splitter; the splitter page passes its document on to both.
@@ -144,10 +149,12 @@ class CMainFrame : public CFrameWndEx {
   CGalleryTabView* GetTabView() const;
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
+  // Answers to the questions of the log's reader beside the framework's own (see testmode.h).
+  BOOL AnswerQuestion(const std::wstring& question);
+
  protected:
   int OnCreate(LPCREATESTRUCT lpcs);
   void OnDestroy();
-  BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
   BOOL OnRouteAll(UINT nID);
   void OnRouteCommand(UINT nID);
   void OnLockedCommand();
@@ -163,11 +170,7 @@ class CMainFrame : public CFrameWndEx {
   void OnUpdateViewPane(CCmdUI* pCmdUI);
   LRESULT OnPressPaneCloseButton(WPARAM wParam, LPARAM lParam);
   CGalleryPane* PaneFromID(UINT nID);
-  // Answers to the questions of the log's reader (see gallery_probe.h).
-  BOOL AnswerQuestion(const std::wstring& question);
   void AnswerWhere(const std::wstring& name);
   void AnswerState();
-  void AnswerMenu(int nPopup);
-  LRESULT OnSync(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 };

@@ -1,9 +1,6 @@
 // The application object, the document and the main frame of the gallery.
 #include "gallery.h"
 #include "gallery_dialogs.h"
-#include "gallery_probe.h"
-
-using gallery::Log;
 
 namespace {
 constexpr LPCWSTR kCompany = L"Tarvik";
@@ -36,45 +33,47 @@ BOOL CGalleryApp::InitInstance() {
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&icc);
   CWinAppEx::InitInstance();
-  gallery::InstallSeam();
+  AfxEnableTestMode(L"TARVIK_GALLERY_LOG");
+  AfxAddTestQuestion([](const std::wstring& question) {
+    auto* pFrame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
+    return pFrame && pFrame->AnswerQuestion(question);
+  });
 
+  InitContextMenuManager();
   SetRegistryKey(kCompany);
   LoadStdProfileSettings(kRecentFiles);
-  Log(L"start profile %d %s", GetProfileInt(kSettings, kInterval, kDefaultInterval),
+  AfxTestLog(L"start profile %d %s", GetProfileInt(kSettings, kInterval, kDefaultInterval),
       GetProfileString(kSettings, kLabel, L"").GetString());
   for (int i = 0; m_pRecentFileList && i < m_pRecentFileList->GetSize(); ++i)
-    if (!(*m_pRecentFileList)[i].IsEmpty()) Log(L"start mru %d %s", i + 1, (*m_pRecentFileList)[i].GetString());
+    if (!(*m_pRecentFileList)[i].IsEmpty()) AfxTestLog(L"start mru %d %s", i + 1, (*m_pRecentFileList)[i].GetString());
 
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CGalleryDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CGalleryTabView)));
   CCommandLineInfo cmdInfo;
   ParseCommandLine(cmdInfo);
   if (!ProcessShellCommand(cmdInfo)) {
-    Log(L"start failed");
+    AfxTestLog(L"start failed");
     return FALSE;
   }
   m_pMainWnd->ShowWindow(SW_SHOW);
   m_pMainWnd->UpdateWindow();
-  Log(L"ready %p", m_pMainWnd->m_hWnd);
   return TRUE;
 }
 
 int CGalleryApp::ExitInstance() {
   SaveStdProfileSettings();
-  int code = CWinAppEx::ExitInstance();
-  Log(L"exit %d", code);
-  return code;
+  return CWinAppEx::ExitInstance();
 }
 
 BOOL CGalleryApp::OnRouteAll(UINT nID) {
-  Log(L"route app %u", nID);
+  AfxTestLog(L"route app %u", nID);
   return FALSE;
 }
 
-void CGalleryApp::OnRouteCommand(UINT nID) { Log(L"route app %u", nID); }
+void CGalleryApp::OnRouteCommand(UINT nID) { AfxTestLog(L"route app %u", nID); }
 
 void CGalleryApp::OnOpenRecent(UINT nID) {
-  if (!OnOpenRecentFile(nID)) Log(L"mru none %u", nID - ID_FILE_MRU_FILE1 + 1);
+  if (!OnOpenRecentFile(nID)) AfxTestLog(L"mru none %u", nID - ID_FILE_MRU_FILE1 + 1);
 }
 
 // ---- document ----
@@ -90,7 +89,7 @@ END_MESSAGE_MAP()
 BOOL CGalleryDoc::OnNewDocument() {
   if (!CDocument::OnNewDocument()) return FALSE;
   m_strText.Empty();
-  Log(L"doc new");
+  AfxTestLog(L"doc new");
   return TRUE;
 }
 
@@ -119,7 +118,7 @@ BOOL CGalleryDoc::OnOpenDocument(LPCWSTR lpszPathName) {
     ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), m_strText.GetBuffer(n), n);
     m_strText.ReleaseBuffer(n);
   }
-  Log(L"doc open %s", lpszPathName);
+  AfxTestLog(L"doc open %s", lpszPathName);
   UpdateAllViews(nullptr);
   return TRUE;
 }
@@ -138,20 +137,20 @@ BOOL CGalleryDoc::OnSaveDocument(LPCWSTR lpszPathName) {
     AfxMessageBox(L"The file could not be written.", MB_ICONERROR);
     return FALSE;
   }
-  Log(L"doc save %s", lpszPathName);
+  AfxTestLog(L"doc save %s", lpszPathName);
   return CDocument::OnSaveDocument(lpszPathName);
 }
 
 BOOL CGalleryDoc::OnRouteAll(UINT nID) {
-  Log(L"route doc %u", nID);
+  AfxTestLog(L"route doc %u", nID);
   return FALSE;
 }
 
-void CGalleryDoc::OnRouteCommand(UINT nID) { Log(L"route doc %u", nID); }
+void CGalleryDoc::OnRouteCommand(UINT nID) { AfxTestLog(L"route doc %u", nID); }
 
 void CGalleryDoc::OnEditTouch() {
   SetModifiedFlag(TRUE);
-  Log(L"doc modified");
+  AfxTestLog(L"doc modified");
 }
 
 // ---- main frame ----
@@ -161,8 +160,6 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWndEx)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
   ON_WM_CREATE()
   ON_WM_DESTROY()
-  ON_WM_COPYDATA()
-  ON_MESSAGE(GALLERY_SYNC_MESSAGE, &CMainFrame::OnSync)
   ON_COMMAND_EX(ID_ROUTE_ALL, &CMainFrame::OnRouteAll)
   ON_COMMAND_RANGE(ID_ROUTE_VIEW, ID_ROUTE_FRAME, &CMainFrame::OnRouteCommand)
   ON_COMMAND(ID_LOCKED_COMMAND, &CMainFrame::OnLockedCommand)
@@ -196,7 +193,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   ApplyLook(nLook >= ID_LOOK_WINDOWS && nLook <= ID_LOOK_VS2008 ? nLook : ID_LOOK_WINDOWS);
   if (!m_wndRibbonBar.Create(this)) return -1;
   if (!m_wndRibbonBar.LoadFromResource(IDR_RIBBON)) {
-    Log(L"ribbon failed %s", m_wndRibbonBar.GetLoadError().GetString());
+    AfxTestLog(L"ribbon failed %s", m_wndRibbonBar.GetLoadError().GetString());
     return -1;
   }
   if (!m_wndStatusBar.Create(this)) return -1;
@@ -239,7 +236,7 @@ void CMainFrame::ApplyLook(UINT nLook) {
 void CMainFrame::OnLook(UINT nID) {
   ApplyLook(nID);
   AfxGetApp()->WriteProfileInt(kSettings, kLook, static_cast<int>(nID));
-  Log(L"look %u %hs", nID, CMFCVisualManager::GetInstance()->GetRuntimeClass()->m_lpszClassName);
+  AfxTestLog(L"look %u %hs", nID, CMFCVisualManager::GetInstance()->GetRuntimeClass()->m_lpszClassName);
 }
 
 void CMainFrame::OnUpdateLook(CCmdUI* pCmdUI) { pCmdUI->SetRadio(pCmdUI->m_nID == m_nLook); }
@@ -256,14 +253,14 @@ void CMainFrame::OnViewPane(UINT nID) {
   CGalleryPane* pPane = PaneFromID(nID);
   pPane->ShowPane(!pPane->IsVisible(), FALSE, TRUE);
   RecalcLayout();
-  Log(L"pane show %u %d", nID, pPane->IsVisible());
+  AfxTestLog(L"pane show %u %d", nID, pPane->IsVisible());
 }
 
 void CMainFrame::OnUpdateViewPane(CCmdUI* pCmdUI) { pCmdUI->SetCheck(PaneFromID(pCmdUI->m_nID)->IsVisible() ? 1 : 0); }
 
 LRESULT CMainFrame::OnPressPaneCloseButton(WPARAM, LPARAM lParam) {
   auto* pPane = reinterpret_cast<CDockablePane*>(lParam);
-  Log(L"pane close %d %s", pPane ? pPane->GetDlgCtrlID() : 0, pPane ? pPane->GetCaption().GetString() : L"");
+  AfxTestLog(L"pane close %d %s", pPane ? pPane->GetDlgCtrlID() : 0, pPane ? pPane->GetCaption().GetString() : L"");
   return 0;  // the pane hides as usual
 }
 
@@ -288,26 +285,26 @@ void CGalleryPane::OnSize(UINT nType, int cx, int cy) {
 }
 
 void CMainFrame::OnDestroy() {
-  Log(L"frame destroy");
+  AfxTestLog(L"frame destroy");
   CFrameWndEx::OnDestroy();
 }
 
 CGalleryTabView* CMainFrame::GetTabView() const { return DYNAMIC_DOWNCAST(CGalleryTabView, GetActiveView()); }
 
 BOOL CMainFrame::OnRouteAll(UINT nID) {
-  Log(L"route frame %u", nID);
+  AfxTestLog(L"route frame %u", nID);
   return FALSE;
 }
 
-void CMainFrame::OnRouteCommand(UINT nID) { Log(L"route frame %u", nID); }
+void CMainFrame::OnRouteCommand(UINT nID) { AfxTestLog(L"route frame %u", nID); }
 
-void CMainFrame::OnLockedCommand() { Log(L"route frame %u", static_cast<UINT>(ID_LOCKED_COMMAND)); }
+void CMainFrame::OnLockedCommand() { AfxTestLog(L"route frame %u", static_cast<UINT>(ID_LOCKED_COMMAND)); }
 
 void CMainFrame::OnUpdateLockedCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_bLocked); }
 
 void CMainFrame::OnToggleLock() {
   m_bLocked = !m_bLocked;
-  Log(L"lock %d", m_bLocked);
+  AfxTestLog(L"lock %d", m_bLocked);
   if (CGalleryTabView* pTabs = GetTabView())
     if (CGalleryPage* pPage = pTabs->GetPage(0)) pPage->Invalidate();
 }
@@ -320,12 +317,12 @@ void CMainFrame::OnSettings() {
   dlg.m_nInterval = static_cast<int>(app->GetProfileInt(kSettings, kInterval, kDefaultInterval));
   dlg.m_strLabel = app->GetProfileString(kSettings, kLabel, L"");
   if (dlg.DoModal() != IDOK) {
-    Log(L"settings cancel");
+    AfxTestLog(L"settings cancel");
     return;
   }
   app->WriteProfileInt(kSettings, kInterval, dlg.m_nInterval);
   app->WriteProfileString(kSettings, kLabel, dlg.m_strLabel);
-  Log(L"settings ok %d %s", dlg.m_nInterval, dlg.m_strLabel.GetString());
+  AfxTestLog(L"settings ok %d %s", dlg.m_nInterval, dlg.m_strLabel.GetString());
 }
 
 void CMainFrame::OnWizard() {
@@ -338,7 +335,7 @@ void CMainFrame::OnWizard() {
   sheet.AddPage(&done);
   sheet.SetWizardMode();
   INT_PTR result = sheet.DoModal();
-  Log(L"wizard done %s %s", result == IDOK ? L"finish" : L"cancel", name.m_strName.GetString());
+  AfxTestLog(L"wizard done %s %s", result == IDOK ? L"finish" : L"cancel", name.m_strName.GetString());
 }
 
 void CMainFrame::OnShowPage(UINT nID) {
@@ -347,23 +344,11 @@ void CMainFrame::OnShowPage(UINT nID) {
 
 // ---- questions of the log's reader ----
 
-BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* pCopyDataStruct) {
-  if (!gallery::IsProbed() || !pCopyDataStruct || pCopyDataStruct->dwData != GALLERY_COPYDATA_TAG ||
-      !pCopyDataStruct->lpData || pCopyDataStruct->cbData % sizeof(wchar_t) != 0)
-    return FALSE;
-  std::wstring question(static_cast<const wchar_t*>(pCopyDataStruct->lpData), pCopyDataStruct->cbData / sizeof(wchar_t));
-  while (!question.empty() && question.back() == L'\0') question.pop_back();
-  BOOL understood = AnswerQuestion(question);
-  if (!understood) Log(L"unknown %s", question.c_str());
-  return understood;
-}
-
 BOOL CMainFrame::AnswerQuestion(const std::wstring& question) {
-  if (gallery::AnswerSeamQuestion(question)) return TRUE;
-  if (question.rfind(L"shot ", 0) == 0 && question.size() > 5) {
-    SIZE size = {0, 0};
-    bool saved = gallery::SaveWindowPng(m_hWnd, question.substr(5), &size);
-    Log(L"shot %s %d %d", saved ? L"ok" : L"failed", size.cx, size.cy);
+  if (question.rfind(L"shellopen ", 0) == 0) {
+    // A shell request as a link or help command makes it: "shelldone <ShellExecute's result>".
+    INT_PTR result = reinterpret_cast<INT_PTR>(AfxShellExecute(m_hWnd, L"open", question.c_str() + 10));
+    AfxTestLog(L"shelldone %d", static_cast<int>(result));
     return TRUE;
   }
   if (question.rfind(L"where ", 0) == 0) {
@@ -374,10 +359,6 @@ BOOL CMainFrame::AnswerQuestion(const std::wstring& question) {
     AnswerState();
     return TRUE;
   }
-  if (question.rfind(L"menu ", 0) == 0) {
-    AnswerMenu(_wtoi(question.c_str() + 5));
-    return TRUE;
-  }
   return FALSE;
 }
 
@@ -385,7 +366,7 @@ namespace {
 // "where <name> <window> <left> <top> <right> <bottom>", the rectangle in the window's client
 // coordinates, for the test to click into.
 void LogWhere(const std::wstring& name, HWND hWnd, const RECT& rc) {
-  Log(L"where %s %p %d %d %d %d", name.c_str(), hWnd, rc.left, rc.top, rc.right, rc.bottom);
+  AfxTestLog(L"where %s %p %d %d %d %d", name.c_str(), hWnd, rc.left, rc.top, rc.right, rc.bottom);
 }
 void LogWhereClient(const std::wstring& name, CWnd* pWnd) {
   CRect rc;
@@ -432,36 +413,14 @@ void CMainFrame::AnswerWhere(const std::wstring& name) {
     // A ribbon element by command id.
     CMFCRibbonBaseElement* pElement = m_wndRibbonBar.FindByID(static_cast<UINT>(_wtoi(name.c_str() + 6)));
     if (pElement) LogWhere(name, m_wndRibbonBar.m_hWnd, pElement->GetRect());
-    else Log(L"where %s none", name.c_str());
+    else AfxTestLog(L"where %s none", name.c_str());
   } else if (name.rfind(L"close", 0) == 0 && name.size() > 5 && PaneFromID(static_cast<UINT>(_wtoi(name.c_str() + 5)))) {
     // A pane's close button, in the pane's window coordinates (it lies in the caption).
     CGalleryPane* pPane = PaneFromID(static_cast<UINT>(_wtoi(name.c_str() + 5)));
     LogWhere(name, pPane->m_hWnd, pPane->HasCloseButton() ? pPane->GetCloseButtonRect() : CRect());
   } else {
-    Log(L"where %s none", name.c_str());
+    AfxTestLog(L"where %s none", name.c_str());
   }
-}
-
-LRESULT CMainFrame::OnSync(WPARAM wParam, LPARAM) {
-  Log(L"sync %u", static_cast<UINT>(wParam));
-  return 0;
-}
-
-// The items of a popup of the menu bar as they show when it opens: "menu <popup> <position>
-// <id> <enabled> <checked> <text>", then "menu end".
-void CMainFrame::AnswerMenu(int nPopup) {
-  HMENU hPopup = ::GetSubMenu(::GetMenu(m_hWnd), nPopup);
-  if (hPopup) {
-    SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hPopup), MAKELPARAM(nPopup, FALSE));
-    for (int i = 0; i < ::GetMenuItemCount(hPopup); ++i) {
-      WCHAR text[256] = {};
-      ::GetMenuStringW(hPopup, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
-      UINT state = ::GetMenuState(hPopup, static_cast<UINT>(i), MF_BYPOSITION);
-      Log(L"menu %d %d %u %d %d %s", nPopup, i, ::GetMenuItemID(hPopup, i), (state & (MF_GRAYED | MF_DISABLED)) ? 0 : 1,
-          (state & MF_CHECKED) ? 1 : 0, text);
-    }
-  }
-  Log(L"menu end");
 }
 
 void CMainFrame::AnswerState() {
@@ -469,30 +428,30 @@ void CMainFrame::AnswerState() {
   CGalleryTabView* pTabs = GetTabView();
   CString title;
   GetWindowText(title);
-  Log(L"state title %s", title.GetString());
-  Log(L"state page %d", pTabs ? pTabs->GetTabControl().GetActiveTab() : -1);
+  AfxTestLog(L"state title %s", title.GetString());
+  AfxTestLog(L"state page %d", pTabs ? pTabs->GetTabControl().GetActiveTab() : -1);
   CDocument* pDoc = GetActiveDocument();
-  Log(L"state doc %d %s", pDoc && pDoc->IsModified() ? 1 : 0, pDoc ? pDoc->GetPathName().GetString() : L"");
-  Log(L"state locked %d", m_bLocked);
-  Log(L"state look %u %hs", m_nLook, CMFCVisualManager::GetInstance()->GetRuntimeClass()->m_lpszClassName);
-  Log(L"state profile %d %s", app->GetProfileInt(kSettings, kInterval, kDefaultInterval),
+  AfxTestLog(L"state doc %d %s", pDoc && pDoc->IsModified() ? 1 : 0, pDoc ? pDoc->GetPathName().GetString() : L"");
+  AfxTestLog(L"state locked %d", m_bLocked);
+  AfxTestLog(L"state look %u %hs", m_nLook, CMFCVisualManager::GetInstance()->GetRuntimeClass()->m_lpszClassName);
+  AfxTestLog(L"state profile %d %s", app->GetProfileInt(kSettings, kInterval, kDefaultInterval),
       app->GetProfileString(kSettings, kLabel, L"").GetString());
   for (int i = 0; app->m_pRecentFileList && i < app->m_pRecentFileList->GetSize(); ++i)
-    if (!(*app->m_pRecentFileList)[i].IsEmpty()) Log(L"state mru %d %s", i + 1, (*app->m_pRecentFileList)[i].GetString());
+    if (!(*app->m_pRecentFileList)[i].IsEmpty()) AfxTestLog(L"state mru %d %s", i + 1, (*app->m_pRecentFileList)[i].GetString());
   CMFCRibbonBaseElement* pIdle = m_wndStatusBar.FindByID(ID_STATUS_IDLE);
   CMFCRibbonBaseElement* pPage = m_wndStatusBar.FindByID(ID_STATUS_PAGE);
-  Log(L"state status %s|%s", pIdle ? pIdle->GetText().GetString() : L"", pPage ? pPage->GetText().GetString() : L"");
+  AfxTestLog(L"state status %s|%s", pIdle ? pIdle->GetText().GetString() : L"", pPage ? pPage->GetText().GetString() : L"");
   // Every ribbon command as its update handler last left it: "ribbon <id> <enabled> <checked>".
   for (UINT nID : m_wndRibbonBar.GetAllCommands())
     if (CMFCRibbonBaseElement* pElement = m_wndRibbonBar.FindByID(nID))
-      Log(L"state ribbon %u %d %d", nID, pElement->IsDisabled() ? 0 : 1, pElement->IsChecked() ? 1 : 0);
+      AfxTestLog(L"state ribbon %u %d %d", nID, pElement->IsDisabled() ? 0 : 1, pElement->IsChecked() ? 1 : 0);
   for (CGalleryPane* pPane : {&m_wndOutline, &m_wndOutput})
-    Log(L"state pane %d %d %d", pPane->GetDlgCtrlID(), pPane->IsVisible(), pPane->IsDocked());
+    AfxTestLog(L"state pane %d %d %d", pPane->GetDlgCtrlID(), pPane->IsVisible(), pPane->IsDocked());
   if (auto* pControls = pTabs ? DYNAMIC_DOWNCAST(CControlsPage, pTabs->GetPage(2)) : nullptr) {
-    Log(L"state controls rows %d tree %u checks %d properties %d groups %d", pControls->m_wndList.GetItemCount(),
+    AfxTestLog(L"state controls rows %d tree %u checks %d properties %d groups %d", pControls->m_wndList.GetItemCount(),
         pControls->m_wndTree.GetCount(), pControls->m_wndChecks.GetCount(), pControls->m_wndGrid.GetPropertyCount(),
         pControls->m_wndTasks.GetGroupCount());
-    Log(L"state checks %s", pControls->CheckStates().c_str());
+    AfxTestLog(L"state checks %s", pControls->CheckStates().c_str());
   }
-  Log(L"state end");
+  AfxTestLog(L"state end");
 }

@@ -1,6 +1,5 @@
 #include "gallery_dialogs.h"
 
-#include "gallery_probe.h"
 #include "gallery_resource.h"
 
 void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
@@ -11,23 +10,23 @@ void CSettingsDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CWizardPage::OnSetActive() {
-  gallery::Log(L"wizard active %d", m_nIndex);
+  AfxTestLog(L"wizard active %d", m_nIndex);
   if (CPropertySheet* pSheet = GetSheet()) pSheet->SetWizardButtons(m_dwButtons);
   return CPropertyPage::OnSetActive();
 }
 
 LRESULT CWizardPage::OnWizardNext() {
-  gallery::Log(L"wizard next %d", m_nIndex);
+  AfxTestLog(L"wizard next %d", m_nIndex);
   return CPropertyPage::OnWizardNext();
 }
 
 LRESULT CWizardPage::OnWizardBack() {
-  gallery::Log(L"wizard back %d", m_nIndex);
+  AfxTestLog(L"wizard back %d", m_nIndex);
   return CPropertyPage::OnWizardBack();
 }
 
 BOOL CWizardPage::OnWizardFinish() {
-  gallery::Log(L"wizard finish %d", m_nIndex);
+  AfxTestLog(L"wizard finish %d", m_nIndex);
   return CPropertyPage::OnWizardFinish();
 }
 

@@ -4,6 +4,7 @@
 
 #define IDR_MAINFRAME 128
 #define IDR_RIBBON 129  // the ribbon's description (gallery.ribbon)
+#define IDR_PAGE_POPUP 130  // the commands page's context menu
 #define IDB_RIBBON_SMALL 310
 #define IDB_RIBBON_LARGE 311
 
@@ -50,12 +51,6 @@
 // The docking panes have the ids of their show commands.
 #define IDC_OUTLINE_PANE ID_VIEW_OUTLINE_PANE
 #define IDC_OUTPUT_PANE ID_VIEW_OUTPUT_PANE
-
-// WM_COPYDATA questions to the gallery carry this tag in dwData and UTF-16 text.
-#define GALLERY_COPYDATA_TAG 0x47414C59
-// Posted to the main frame with a number in wParam, logged as "sync <number>": everything
-// posted before it has been handled once the line is there.
-#define GALLERY_SYNC_MESSAGE (WM_APP + 0x47)
 
 #define IDS_IDLE_MESSAGE 0xE001  // the framework's idle text (AFX_IDS_IDLEMESSAGE)
 

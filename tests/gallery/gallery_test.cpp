@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "gallery_driver.h"
+#include "probed_program.h"
 #include "gallery_resource.h"
 
 namespace {
@@ -127,8 +128,9 @@ class GalleryTest : public testing::Test {
   }
 
   // A gallery of its own log, running with its main window up; null when it did not start.
-  std::unique_ptr<CGalleryProcess> Launch(const std::wstring& suffix) {
-    auto process = std::make_unique<CGalleryProcess>(WorkDir() + L"\\" + TestName() + suffix + L".log");
+  std::unique_ptr<CProbedProgram> Launch(const std::wstring& suffix) {
+    auto process = std::make_unique<CProbedProgram>(GALLERY_EXE, WorkDir() + L"\\" + TestName() + suffix + L".log",
+                                                    L"TARVIK_GALLERY_LOG");
     if (!process->Start()) return nullptr;
     return process;
   }
@@ -147,7 +149,7 @@ class GalleryTest : public testing::Test {
     ASSERT_TRUE(app->Sync());
   }
 
-  std::unique_ptr<CGalleryProcess> app;
+  std::unique_ptr<CProbedProgram> app;
 };
 
 TEST_F(GalleryTest, CommandsReachTheViewBeforeTheDocumentBeforeTheFrame) {
@@ -179,7 +181,7 @@ TEST_F(GalleryTest, CommandsReachTheViewBeforeTheDocumentBeforeTheFrame) {
 
   // F5, the view command's accelerator, pressed while the first page has the keyboard.
   ShowPage(0);
-  GalleryPlace page = app->Where(L"page0");
+  ProgramPlace page = app->Where(L"page0");
   ASSERT_TRUE(page.found);
   mark = app->Mark();
   PressKey(page.hWnd, VK_F5);
@@ -191,7 +193,7 @@ TEST_F(GalleryTest, UpdateHandlerDisablesTheLockedCommand) {
   std::vector<MenuItem> menu = ParseMenu(app->Menu(2));
   EXPECT_EQ(FindMenuItem(menu, ID_LOCKED_COMMAND).enabled, 1);
   EXPECT_EQ(FindMenuItem(menu, ID_TOGGLE_LOCK).checked, 0);
-  GalleryPlace page = app->Where(L"page0");
+  ProgramPlace page = app->Where(L"page0");
   ASSERT_TRUE(page.found);
 
   size_t mark = app->Mark();
@@ -218,14 +220,81 @@ TEST_F(GalleryTest, UpdateHandlerDisablesTheLockedCommand) {
   EXPECT_EQ(app->Since(mark, "route "), Lines{"route frame 32805"});
 }
 
+// A framework popup menu opens in the seam once its owner's update handlers ran: the items as a
+// person would see them, then the queued command (or none) as a person's choice.
+TEST_F(GalleryTest, ContextMenuIsAnsweredByTheSeamAfterItsUpdateHandlers) {
+  ProgramPlace page = app->Where(L"page0");
+  ASSERT_TRUE(page.found);
+  app->Command(ID_TOGGLE_LOCK);
+  ASSERT_TRUE(app->WaitFor("lock 1"));
+  struct Case {
+    UINT queued;  // 0: nothing queued
+    Lines popup;  // "popup refused" and "popup end" lines
+    Lines route;
+  };
+  const Case kCases[] = {
+      {0, {"popup end 0"}, {}},
+      {ID_ROUTE_FRAME, {"popup end 32803"}, {"route frame 32803"}},
+      {ID_ROUTE_DOC, {"popup end 32802"}, {"route doc 32802"}},  // from the submenu
+      {ID_LOCKED_COMMAND, {"popup refused 32805", "popup end 0"}, {}},
+      {ID_SETTINGS, {"popup refused 32807", "popup end 0"}, {}},  // not on this menu
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "queued " << c.queued);
+    size_t mark = app->Mark();
+    if (c.queued) {
+      ASSERT_TRUE(app->Ask(L"popup " + std::to_wstring(c.queued)));
+    }
+    ::PostMessageW(page.hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(page.hWnd), MAKELPARAM(20, 20));
+    ASSERT_TRUE(app->Sync());
+    Lines items = app->Since(mark, "popup item ");
+    EXPECT_NE(std::find(items.begin(), items.end(), "popup item 0 32805 0 0 &Locked command"), items.end())
+        << "the update handler disabled the locked command before the menu opened";
+    EXPECT_NE(std::find(items.begin(), items.end(), "popup item 2.0 32802 1 0 &Document command"), items.end());
+    Lines popup = app->Since(mark, "popup refused ");
+    for (const std::string& line : app->Since(mark, "popup end ")) popup.push_back(line);
+    EXPECT_EQ(popup, c.popup);
+    EXPECT_EQ(app->Since(mark, "route "), c.route);
+  }
+}
+
+// Every shell request is logged; web addresses are not opened in test mode, others go to the
+// system (here it cannot find the file).
+TEST_F(GalleryTest, ShellRequestsAreLoggedAndWebAddressesNotOpened) {
+  struct Case {
+    const char* text;
+    bool done;  // counted as done without the system
+  };
+  const Case kCases[] = {
+      {"http://127.0.0.1:9/help.html", true},
+      {"HTTPS://127.0.0.1:9/", true},
+      {"C:\\no such folder\\none.txt", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::wstring text(c.text, c.text + strlen(c.text));
+    size_t mark = app->Mark();
+    ASSERT_TRUE(app->Ask(L"shellopen " + text));
+    EXPECT_EQ(app->Since(mark, "shell "), Lines{std::string("shell open ") + c.text});
+    std::string done;
+    ASSERT_TRUE(app->WaitFor("shelldone ", &done, mark));
+    int result = std::atoi(done.c_str() + 10);
+    if (c.done) {
+      EXPECT_EQ(result, 33);
+    } else {
+      EXPECT_LE(result, 32) << "the system was asked and found nothing";
+    }
+  }
+}
+
 // Ribbon buttons take their state from the update handlers when the program goes idle.
-bool HasStateLine(CGalleryProcess& app, const std::string& line) {
+bool HasStateLine(CProbedProgram& app, const std::string& line) {
   Lines state = app.State();
   return std::find(state.begin(), state.end(), line) != state.end();
 }
 
 TEST_F(GalleryTest, RibbonButtonDisabledByItsUpdateHandlerTakesNoClick) {
-  GalleryPlace locked = app->Where(L"ribbon32805"), lock = app->Where(L"ribbon32806");
+  ProgramPlace locked = app->Where(L"ribbon32805"), lock = app->Where(L"ribbon32806");
   ASSERT_TRUE(locked.found && lock.found);
   ASSERT_GT(locked.rc.right, locked.rc.left) << "the button is shown";
   ASSERT_TRUE(WaitUntil([&] { return HasStateLine(*app, "ribbon 32805 1 0"); }));
@@ -252,7 +321,7 @@ TEST_F(GalleryTest, RibbonButtonDisabledByItsUpdateHandlerTakesNoClick) {
 }
 
 TEST_F(GalleryTest, PaneCloseButtonTellsTheFrameAndTheViewTakesThePlace) {
-  GalleryPlace close = app->Where(L"close" + std::to_wstring(IDC_OUTLINE_PANE));
+  ProgramPlace close = app->Where(L"close" + std::to_wstring(IDC_OUTLINE_PANE));
   ASSERT_TRUE(close.found);
   ASSERT_GT(close.rc.right, close.rc.left) << "the pane has a close button";
   HWND hPane = close.hWnd;
@@ -286,7 +355,7 @@ TEST_F(GalleryTest, PaneCloseButtonTellsTheFrameAndTheViewTakesThePlace) {
 }
 
 TEST_F(GalleryTest, TabsActivateInTheOrderTheyAreClicked) {
-  GalleryPlace tabs[3];
+  ProgramPlace tabs[3];
   for (int i = 0; i < 3; ++i) {
     tabs[i] = app->Where(L"tab" + std::to_wstring(i));
     ASSERT_TRUE(tabs[i].found) << i;
@@ -306,7 +375,7 @@ TEST_F(GalleryTest, TabsActivateInTheOrderTheyAreClicked) {
     SCOPED_TRACE(testing::Message() << "page " << i);
     ClickAt(tabs[i].hWnd, tabs[i].Center());
     ASSERT_TRUE(app->Sync());
-    GalleryPlace page = app->Where(L"page" + std::to_wstring(i));
+    ProgramPlace page = app->Where(L"page" + std::to_wstring(i));
     ASSERT_TRUE(page.found);
     HWND hTabView = ::GetParent(page.hWnd);
     POINT pt = page.Center();
@@ -317,13 +386,13 @@ TEST_F(GalleryTest, TabsActivateInTheOrderTheyAreClicked) {
 
 TEST_F(GalleryTest, SplitterBarDraggedWidensTheLeftView) {
   ShowPage(1);
-  GalleryPlace bar = app->Where(L"splitbar"), left = app->Where(L"splitleft"), right = app->Where(L"splitright");
+  ProgramPlace bar = app->Where(L"splitbar"), left = app->Where(L"splitleft"), right = app->Where(L"splitright");
   ASSERT_TRUE(bar.found && left.found && right.found);
   EXPECT_EQ(left.rc.right - left.rc.left, 280);
   EXPECT_EQ(bar.rc.right - bar.rc.left, 7) << "the bar between the two views";
   DragFromTo(bar.hWnd, bar.Center(), {bar.Center().x + 60, bar.Center().y + 15});
   ASSERT_TRUE(app->Sync());
-  GalleryPlace left2 = app->Where(L"splitleft"), right2 = app->Where(L"splitright");
+  ProgramPlace left2 = app->Where(L"splitleft"), right2 = app->Where(L"splitright");
   EXPECT_EQ(left2.rc.right - left2.rc.left, 340);
   EXPECT_EQ(right2.rc.left, right.rc.left + 60);
   EXPECT_EQ(right2.rc.right, right.rc.right) << "the right view gives up what the left one takes";
@@ -336,7 +405,7 @@ TEST_F(GalleryTest, ControlsPageTakesClicksAndKeys) {
             state.end());
   EXPECT_NE(std::find(state.begin(), state.end(), "checks 10010"), state.end());
 
-  GalleryPlace line1 = app->Where(L"check1"), line2 = app->Where(L"check2");
+  ProgramPlace line1 = app->Where(L"check1"), line2 = app->Where(L"check2");
   ASSERT_TRUE(line1.found && line2.found);
   size_t mark = app->Mark();
   ClickAt(line1.hWnd, {line1.rc.left + 5, line1.Center().y});  // on the box
@@ -346,7 +415,7 @@ TEST_F(GalleryTest, ControlsPageTakesClicksAndKeys) {
   EXPECT_EQ(app->Since(mark, "checklist "), (Lines{"checklist 11010", "checklist 11110"}));
 
   // A task whose command the page handles.
-  GalleryPlace task = app->Where(L"task1.0");
+  ProgramPlace task = app->Where(L"task1.0");
   ASSERT_TRUE(task.found);
   ASSERT_GT(task.rc.bottom, task.rc.top);
   mark = app->Mark();
@@ -377,7 +446,7 @@ TEST_F(GalleryTest, ProfileAndRecentFilesSurviveARestart) {
   ASSERT_TRUE(app->Close());
   EXPECT_EQ(app->ExitCode(), 0u);
 
-  std::unique_ptr<CGalleryProcess> again = Launch(L"-again");
+  std::unique_ptr<CProbedProgram> again = Launch(L"-again");
   ASSERT_TRUE(again);
   Lines start = again->Since(0, "start ");
   Lines expected = {"start profile 42 kept", "start mru 1 " + ToUtf8(b), "start mru 2 " + ToUtf8(a)};
@@ -525,7 +594,7 @@ TEST_F(GalleryTest, LookChosenIsTakenAndKeptForTheNextRun) {
   ASSERT_TRUE(app->Ask(L"shot " + ShotDir() + L"\\gallery_look_2007_black.png"));
   ASSERT_TRUE(app->Close());
 
-  std::unique_ptr<CGalleryProcess> again = Launch(L"-again");
+  std::unique_ptr<CProbedProgram> again = Launch(L"-again");
   ASSERT_TRUE(again);
   EXPECT_TRUE(HasStateLine(*again, "look 32817 CMFCVisualManagerOffice2007"));
 }

@@ -1,9 +1,6 @@
 // The tab view and its three pages.
 #include "crt_format.h"
 #include "gallery.h"
-#include "gallery_probe.h"
-
-using gallery::Log;
 
 namespace {
 
@@ -40,13 +37,23 @@ int CGalleryPage::PageIndex() const { return GetDlgCtrlID() - (AFX_IDW_PANE_FIRS
 void CGalleryPage::OnDraw(CDC* pDC) { DrawLines(pDC, this, {CString(GetRuntimeClass()->m_lpszClassName)}); }
 
 BOOL CGalleryPage::OnRouteAll(UINT nID) {
-  Log(L"route page%d %u", PageIndex(), nID);
+  AfxTestLog(L"route page%d %u", PageIndex(), nID);
   return FALSE;
 }
 
-void CGalleryPage::OnRouteView() { Log(L"route page%d %u", PageIndex(), static_cast<UINT>(ID_ROUTE_VIEW)); }
+void CGalleryPage::OnRouteView() { AfxTestLog(L"route page%d %u", PageIndex(), static_cast<UINT>(ID_ROUTE_VIEW)); }
 
 IMPLEMENT_DYNCREATE(CCommandPage, CGalleryPage)
+
+BEGIN_MESSAGE_MAP(CCommandPage, CGalleryPage)
+  ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+void CCommandPage::OnContextMenu(CWnd*, CPoint pos) {
+  auto* app = DYNAMIC_DOWNCAST(CWinAppEx, AfxGetApp());
+  if (app && app->GetContextMenuManager())
+    app->GetContextMenuManager()->ShowPopupMenu(IDR_PAGE_POPUP, pos.x, pos.y, GetParentFrame(), TRUE);
+}
 
 void CCommandPage::OnDraw(CDC* pDC) {
   auto* pFrame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame());
@@ -202,7 +209,7 @@ std::wstring CControlsPage::CheckStates() const {
   return states;
 }
 
-void CControlsPage::OnCheckChange() { Log(L"checklist %s", CheckStates().c_str()); }
+void CControlsPage::OnCheckChange() { AfxTestLog(L"checklist %s", CheckStates().c_str()); }
 
 // ---- tab view ----
 
@@ -228,12 +235,12 @@ CGalleryPage* CGalleryTabView::GetPage(int nIndex) const {
 
 void CGalleryTabView::OnActivateView(CView* pView) {
   int index = pView ? FindTab(pView->m_hWnd) : -1;
-  Log(L"tab activate %d", index);
+  AfxTestLog(L"tab activate %d", index);
   if (auto* pFrame = DYNAMIC_DOWNCAST(CMainFrame, GetParentFrame()))
     pFrame->SetStatusText(ID_STATUS_PAGE, CrtFormatStringW(L"Page %d", index + 1).c_str());
 }
 
 BOOL CGalleryTabView::OnRouteAll(UINT nID) {
-  Log(L"route tabview %u", nID);
+  AfxTestLog(L"route tabview %u", nID);
   return FALSE;
 }

@@ -1,8 +1,8 @@
 #include "window_shot.h"
 
-#include <gdiplus.h>
-
 #include <vector>
+
+#include "testmode.h"
 
 namespace {
 
@@ -35,22 +35,6 @@ void PrintInto(HWND hWnd, HDC hdc, POINT origin) {
     ::MapWindowPoints(*it, hWnd, &pt, 1);
     PrintInto(*it, hdc, {origin.x + pt.x, origin.y + pt.y});
   }
-}
-
-bool PngEncoder(CLSID* clsid) {
-  UINT count = 0, bytes = 0;
-  Gdiplus::GetImageEncodersSize(&count, &bytes);
-  if (!bytes) return false;
-  std::vector<BYTE> buffer(bytes);
-  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-  Gdiplus::GetImageEncoders(count, bytes, codecs);
-  for (UINT i = 0; i < count; ++i) {
-    if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0) {
-      *clsid = codecs[i].Clsid;
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -94,18 +78,7 @@ std::wstring CWindowShot::SavePng(LPCWSTR lpszDir, LPCWSTR lpszName) const {
 }
 
 bool SavePixelsPngFile(const DWORD* pBits, int cx, int cy, LPCWSTR lpszPath) {
-  Gdiplus::GdiplusStartupInput input;
-  ULONG_PTR token = 0;
-  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
-  bool saved = false;
-  {
-    // The bitmap only reads the pixels it is given.
-    Gdiplus::Bitmap bitmap(cx, cy, cx * 4, PixelFormat32bppRGB, reinterpret_cast<BYTE*>(const_cast<DWORD*>(pBits)));
-    CLSID png;
-    saved = PngEncoder(&png) && bitmap.Save(lpszPath, &png, nullptr) == Gdiplus::Ok;
-  }
-  Gdiplus::GdiplusShutdown(token);
-  return saved;
+  return AfxWritePixelsPng(pBits, cx, cy, lpszPath) != FALSE;
 }
 
 std::wstring SavePixelsPng(const DWORD* pBits, int cx, int cy, LPCWSTR lpszDir, LPCWSTR lpszName) {

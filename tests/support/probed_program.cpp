@@ -1,8 +1,8 @@
-#include "gallery_driver.h"
+#include "probed_program.h"
 
 #include <cstdlib>
 
-#include "gallery_resource.h"
+#include "testmode.h"
 
 std::string ToUtf8(const std::wstring& text) {
   int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
@@ -17,11 +17,13 @@ std::wstring FullPath(const std::wstring& path) {
   return n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : path;
 }
 
-CGalleryProcess::CGalleryProcess(std::wstring logPath) : m_logPath(FullPath(logPath)) {
+CProbedProgram::CProbedProgram(std::wstring exePath, std::wstring logPath, std::wstring logVariable)
+    : m_exePath(FullPath(exePath)), m_logPath(FullPath(logPath)), m_logVariable(std::move(logVariable)),
+      m_syncMessage(::RegisterWindowMessageW(kAfxTestSyncMessageName)) {
   ::DeleteFileW(m_logPath.c_str());
 }
 
-CGalleryProcess::~CGalleryProcess() {
+CProbedProgram::~CProbedProgram() {
   if (IsRunning()) {
     // A document left modified must not hold the program at its save question.
     Ask(L"answer 7");
@@ -31,17 +33,54 @@ CGalleryProcess::~CGalleryProcess() {
   if (m_pi.hThread) ::CloseHandle(m_pi.hThread);
 }
 
-bool CGalleryProcess::Start(const std::wstring& args) {
-  std::wstring exe = FullPath(GALLERY_EXE);
-  std::wstring dir = exe.substr(0, exe.find_last_of(L"\\/"));
-  std::wstring cmd = L"\"" + exe + L"\"";
+void CProbedProgram::SetEnvironment(const std::wstring& name, const std::wstring& value) {
+  m_environment.emplace_back(name, value);
+}
+
+namespace {
+// The environment of this process with the changes, as CreateProcessW takes it.
+std::vector<wchar_t> ChildEnvironment(const std::vector<std::pair<std::wstring, std::wstring>>& changes) {
+  std::vector<std::pair<std::wstring, std::wstring>> vars;
+  if (LPWCH block = ::GetEnvironmentStringsW()) {
+    for (LPCWSTR p = block; *p; p += wcslen(p) + 1) {
+      std::wstring entry = p;
+      // Entries such as "=C:=C:\" keep their leading '='.
+      size_t eq = entry.find(L'=', 1);
+      if (eq == std::wstring::npos) continue;
+      vars.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    ::FreeEnvironmentStringsW(block);
+  }
+  for (const auto& change : changes) {
+    std::erase_if(vars, [&](const auto& v) { return lstrcmpiW(v.first.c_str(), change.first.c_str()) == 0; });
+    if (!change.second.empty()) vars.push_back(change);
+  }
+  std::vector<wchar_t> out;
+  for (const auto& v : vars) {
+    std::wstring entry = v.first + L"=" + v.second;
+    out.insert(out.end(), entry.begin(), entry.end());
+    out.push_back(L'\0');
+  }
+  out.push_back(L'\0');
+  return out;
+}
+}  // namespace
+
+bool CProbedProgram::Launch(const std::wstring& args) {
+  std::wstring dir = m_workDir.empty() ? m_exePath.substr(0, m_exePath.find_last_of(L"\\/")) : m_workDir;
+  std::wstring cmd = L"\"" + m_exePath + L"\"";
   if (!args.empty()) cmd += L" " + args;
-  ::SetEnvironmentVariableW(L"TARVIK_GALLERY_LOG", m_logPath.c_str());
+  auto changes = m_environment;
+  changes.emplace_back(m_logVariable, m_logPath);
+  std::vector<wchar_t> environment = ChildEnvironment(changes);
   STARTUPINFOW si = {};
   si.cb = sizeof si;
-  BOOL ok = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &m_pi);
-  ::SetEnvironmentVariableW(L"TARVIK_GALLERY_LOG", nullptr);
-  if (!ok) return false;
+  return ::CreateProcessW(m_exePath.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          environment.data(), dir.c_str(), &si, &m_pi) != FALSE;
+}
+
+bool CProbedProgram::Start(const std::wstring& args) {
+  if (!Launch(args)) return false;
   std::string ready;
   if (!WaitFor("ready ", &ready)) return false;
   m_hFrame = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoul(ready.c_str() + 6, nullptr, 16)));
@@ -50,11 +89,15 @@ bool CGalleryProcess::Start(const std::wstring& args) {
   return ::IsWindow(m_hFrame) && pid == m_pi.dwProcessId;
 }
 
-bool CGalleryProcess::IsRunning() const {
+bool CProbedProgram::WaitExit(DWORD timeoutMs) const {
+  return m_pi.hProcess && ::WaitForSingleObject(m_pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool CProbedProgram::IsRunning() const {
   return m_pi.hProcess && ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-std::vector<std::string> CGalleryProcess::Lines() const {
+std::vector<std::string> CProbedProgram::Lines() const {
   std::vector<std::string> lines;
   HANDLE h = ::CreateFileW(m_logPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
@@ -71,7 +114,7 @@ std::vector<std::string> CGalleryProcess::Lines() const {
   return lines;
 }
 
-bool CGalleryProcess::WaitFor(const std::string& prefix, std::string* pLine, size_t from, DWORD timeoutMs) const {
+bool CProbedProgram::WaitFor(const std::string& prefix, std::string* pLine, size_t from, DWORD timeoutMs) const {
   DWORD start = ::GetTickCount();
   for (;;) {
     // The program may have ended between two reads: read once more after that.
@@ -88,23 +131,23 @@ bool CGalleryProcess::WaitFor(const std::string& prefix, std::string* pLine, siz
   }
 }
 
-std::vector<std::string> CGalleryProcess::Since(size_t from, const std::string& prefix) const {
+std::vector<std::string> CProbedProgram::Since(size_t from, const std::string& prefix) const {
   std::vector<std::string> lines = Lines(), out;
   for (size_t i = from; i < lines.size(); ++i)
     if (lines[i].compare(0, prefix.size(), prefix) == 0) out.push_back(lines[i]);
   return out;
 }
 
-bool CGalleryProcess::Sync() {
+bool CProbedProgram::Sync() {
   size_t mark = Mark();
   UINT n = ++m_nSync;
-  if (!::PostMessageW(m_hFrame, GALLERY_SYNC_MESSAGE, n, 0)) return false;
+  if (!::PostMessageW(m_hFrame, m_syncMessage, n, 0)) return false;
   return WaitFor("sync " + std::to_string(n), nullptr, mark);
 }
 
-bool CGalleryProcess::Ask(const std::wstring& question) {
+bool CProbedProgram::Ask(const std::wstring& question) {
   COPYDATASTRUCT cds = {};
-  cds.dwData = GALLERY_COPYDATA_TAG;
+  cds.dwData = kAfxTestCopyDataTag;
   cds.cbData = static_cast<DWORD>((question.size() + 1) * sizeof(wchar_t));
   cds.lpData = const_cast<wchar_t*>(question.c_str());
   DWORD_PTR result = 0;
@@ -112,8 +155,8 @@ bool CGalleryProcess::Ask(const std::wstring& question) {
          result;
 }
 
-GalleryPlace CGalleryProcess::Where(const std::wstring& name) {
-  GalleryPlace place;
+ProgramPlace CProbedProgram::Where(const std::wstring& name) {
+  ProgramPlace place;
   size_t mark = Mark();
   std::string prefix = "where " + ToUtf8(name) + " ", line;
   if (!Ask(L"where " + name) || !WaitFor(prefix, &line, mark, 1000)) return place;
@@ -131,7 +174,7 @@ GalleryPlace CGalleryProcess::Where(const std::wstring& name) {
   return place;
 }
 
-std::vector<std::string> CGalleryProcess::State() {
+std::vector<std::string> CProbedProgram::State() {
   size_t mark = Mark();
   std::vector<std::string> out;
   if (!Ask(L"state") || !WaitFor("state end", nullptr, mark, 1000)) return out;
@@ -142,7 +185,7 @@ std::vector<std::string> CGalleryProcess::State() {
   return out;
 }
 
-std::vector<std::string> CGalleryProcess::Menu(int nPopup) {
+std::vector<std::string> CProbedProgram::Menu(int nPopup) {
   size_t mark = Mark();
   std::vector<std::string> out;
   if (!Ask(L"menu " + std::to_wstring(nPopup)) || !WaitFor("menu end", nullptr, mark, 1000)) return out;
@@ -151,21 +194,21 @@ std::vector<std::string> CGalleryProcess::Menu(int nPopup) {
   return out;
 }
 
-void CGalleryProcess::Command(UINT nID) const { ::PostMessageW(m_hFrame, WM_COMMAND, MAKEWPARAM(nID, 0), 0); }
+void CProbedProgram::Command(UINT nID) const { ::PostMessageW(m_hFrame, WM_COMMAND, MAKEWPARAM(nID, 0), 0); }
 
-bool CGalleryProcess::Close(DWORD timeoutMs) {
+bool CProbedProgram::Close(DWORD timeoutMs) {
   if (!IsRunning()) return true;
   ::PostMessageW(m_hFrame, WM_CLOSE, 0, 0);
   return ::WaitForSingleObject(m_pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
 }
 
-DWORD CGalleryProcess::ExitCode() const {
+DWORD CProbedProgram::ExitCode() const {
   DWORD code = STILL_ACTIVE;
   if (m_pi.hProcess) ::GetExitCodeProcess(m_pi.hProcess, &code);
   return code;
 }
 
-void CGalleryProcess::Kill() {
+void CProbedProgram::Kill() {
   if (!IsRunning()) return;
   ::TerminateProcess(m_pi.hProcess, 99);
   ::WaitForSingleObject(m_pi.hProcess, 10000);
@@ -174,7 +217,7 @@ void CGalleryProcess::Kill() {
 bool WaitUntil(const std::function<bool()>& condition) {
   DWORD start = ::GetTickCount();
   while (!condition()) {
-    if (::GetTickCount() - start > CGalleryProcess::kWaitMs) return false;
+    if (::GetTickCount() - start > CProbedProgram::kWaitMs) return false;
     ::Sleep(15);
   }
   return true;
@@ -201,5 +244,5 @@ void PressKey(HWND hWnd, UINT vk) {
 
 void SetWindowTextOf(HWND hWnd, const wchar_t* text) {
   DWORD_PTR result = 0;
-  ::SendMessageTimeoutW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, CGalleryProcess::kWaitMs, &result);
+  ::SendMessageTimeoutW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, CProbedProgram::kWaitMs, &result);
 }
