@@ -5,6 +5,7 @@ IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
+IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
@@ -74,6 +75,17 @@ void CListBox::GetText(int nIndex, CString& rString) const {
   LPWSTR p = rString.GetBuffer(n + 1);
   int got = static_cast<int>(SendMessage(LB_GETTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(p)));
   rString.ReleaseBuffer(got == LB_ERR ? 0 : got);
+}
+
+void CComboBox::GetLBText(int nIndex, CString& rString) const {
+  const int n = GetLBTextLen(nIndex);
+  if (n == CB_ERR) {
+    rString.Empty();
+    return;
+  }
+  LPWSTR p = rString.GetBuffer(n + 1);
+  const int got = static_cast<int>(SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(p)));
+  rString.ReleaseBuffer(got == CB_ERR ? 0 : got);
 }
 
 UINT CListBox::ItemFromPoint(CPoint pt, BOOL& bOutside) const {

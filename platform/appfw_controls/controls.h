@@ -1,6 +1,6 @@
 // Thin wrappers of the system controls the framework's own controls build on: static, button,
-// edit, list box, header, list view, tree view, image list and progress bar. Each wraps one
-// window class; what a wrapper does not offer is one SendMessage away.
+// edit, list box, combo box, header, list view, tree view, image list and progress bar. Each
+// wraps one window class; what a wrapper does not offer is one SendMessage away.
 #pragma once
 
 #include "appfw.h"
@@ -140,6 +140,22 @@ class CListBox : public CWnd {
 
  protected:
   DECLARE_MESSAGE_MAP()
+};
+
+// Combo box: the list's entries and selection; the edit's text is the window text.
+class CComboBox : public CWnd {
+  DECLARE_DYNAMIC(CComboBox)
+ public:
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CWnd::Create(L"COMBOBOX", nullptr, dwStyle, rect, pParentWnd, nID);
+  }
+  int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
+  int AddString(LPCWSTR lpszString) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszString))); }
+  int GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
+  int SetCurSel(int nSelect) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(nSelect))); }
+  // The entry's text; empty for an index outside the list.
+  void GetLBText(int nIndex, CString& rString) const;
+  int GetLBTextLen(int nIndex) const { return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(nIndex))); }
 };
 
 class CProgressCtrl : public CWnd {
