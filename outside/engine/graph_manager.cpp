@@ -78,9 +78,11 @@ CGraphManager::CGraphManager() : core_(std::make_shared<EngineCore>()) {
   stats_ = new CStatObject(core_);
   dns_ = new CDnsAnalyzer(core_);
   detection_ = new CDetectionAnalyzer(core_);
+  feedPipe_ = FeedPipe::StartIfAsked(static_cast<IQznEngineFeed*>(this));
 }
 
 CGraphManager::~CGraphManager() {
+  feedPipe_.reset();  // its requests reach the parts below
   CloseDown();
   detection_->Release();
   dns_->Release();

@@ -7,6 +7,7 @@
 #include "engine_core.h"
 #include "engine_feed.h"
 #include "engine_object.h"
+#include "feed_pipe.h"
 #include "log_objects.h"
 #include "network_objects.h"
 #include "qzn_engine.h"
@@ -77,4 +78,5 @@ class CGraphManager : public EngineObject<IQznGraphManager, IQznEngineFeed> {
   bool running_ = false;
   bool saving_ = false;
   bool shutDown_ = false;
+  std::unique_ptr<FeedPipe> feedPipe_;  // other processes' way into the feed, when asked for
 };
