@@ -32,6 +32,7 @@ struct Node {
   Node* parent = nullptr;
   std::vector<std::unique_ptr<Node>> children;
   std::unique_ptr<Style> style;  // filled by the style pass; null for undrawn nodes
+  RECT box = {0, 0, 0, 0};       // filled by layout: border box, or the union of an inline's pieces
 
   Node();
   ~Node();

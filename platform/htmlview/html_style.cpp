@@ -726,4 +726,23 @@ void ComputeStyles(Node* root, const StyleSheet& sheet) {
     if (c->type == NodeType::Element) cascade.Element(c.get(), *root->style, 0);
 }
 
+namespace {
+
+void CollectInto(Node* n, StyleSheet& sheet) {
+  if (n->IsElement(L"style")) {
+    sheet.Parse(TextContent(*n));
+    return;
+  }
+  for (auto& c : n->children)
+    if (c->type == NodeType::Element) CollectInto(c.get(), sheet);
+}
+
+}  // namespace
+
+StyleSheet CollectStyleSheet(Node* root) {
+  StyleSheet sheet;
+  CollectInto(root, sheet);
+  return sheet;
+}
+
 }  // namespace htmlview

@@ -111,5 +111,7 @@ bool Matches(const Selector& selector, const Node& element);
 
 // Gives every drawn node of the tree its computed style (text nodes their parent's).
 void ComputeStyles(Node* root, const StyleSheet& sheet);
+// The rules of all style elements of the tree, in document order.
+StyleSheet CollectStyleSheet(Node* root);
 
 }  // namespace htmlview
