@@ -378,6 +378,10 @@ class CRecordingList : public CVyrQznBaseView {
     g_calls.push_back(m_name + " " + std::to_string(nCode));
     CVyrQznBaseView::OnDocMessage(nCode, nParam);
   }
+  // Recorded only: the base's own handlers reach the engine's record sets.
+  void OnStartCapture() override { g_calls.push_back(m_name + " start"); }
+  void OnStopCapture() override { g_calls.push_back(m_name + " stop"); }
+  void OnDataReloaded() override { g_calls.push_back(m_name + " reloaded"); }
   std::string m_name;
 };
 
@@ -408,11 +412,10 @@ TEST_F(DocumentViews, NotifyViewsReachesDocumentMessageViewsInViewOrder) {
     int code;
     std::vector<std::string> calls;
   };
-  // Only the page has start, stop and reload handlers of its own; the lists keep the base's.
   const Case cases[] = {
-      {2, {"page 2", "page start", "list 2", "list2 2"}},
-      {3, {"page 3", "page stop", "list 3", "list2 3"}},
-      {16, {"page 16", "page reloaded", "list 16", "list2 16"}},
+      {2, {"page 2", "page start", "list 2", "list start", "list2 2", "list2 start"}},
+      {3, {"page 3", "page stop", "list 3", "list stop", "list2 3", "list2 stop"}},
+      {16, {"page 16", "page reloaded", "list 16", "list reloaded", "list2 16", "list2 reloaded"}},
       {5, {"page 5", "list 5", "list2 5"}},
   };
   for (const Case& c : cases) {
