@@ -1,6 +1,7 @@
 #include "appcore.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include "afxcore.h"
@@ -99,6 +100,17 @@ CWinApp::~CWinApp() {
     st->m_pCurrentWinApp = nullptr;
     st->m_lpszCurrentAppName = nullptr;
   }
+}
+
+BOOL CWinApp::InitInstance() {
+  if (m_dwRestartManagerSupportFlags & AFX_RESTART_MANAGER_SUPPORT_RESTART) ::RegisterApplicationRestart(nullptr, 0);
+  if (m_pszAppID) ::SetCurrentProcessExplicitAppUserModelID(m_pszAppID);
+  return TRUE;
+}
+
+void CWinApp::SetAppID(LPCWSTR lpszAppID) {
+  m_strAppID = lpszAppID ? lpszAppID : L"";
+  m_pszAppID = m_strAppID.IsEmpty() ? nullptr : m_strAppID.GetString();
 }
 
 int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
@@ -526,7 +538,21 @@ UINT CContextMenuManager::ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pW
 
 CWinAppEx::CWinAppEx(BOOL) : CWinApp(nullptr) {}
 
-CWinAppEx::~CWinAppEx() { delete m_pContextMenuManager; }
+CWinAppEx::~CWinAppEx() {
+  delete m_pContextMenuManager;
+  delete m_pTooltipManager;
+}
+
+BOOL CWinAppEx::InitTooltipManager() {
+  if (!m_pTooltipManager) m_pTooltipManager = new CTooltipManager;
+  return TRUE;
+}
+
+int CWinAppEx::GetInt(LPCWSTR lpszEntry, int nDefault) {
+  return static_cast<int>(GetProfileInt(GetRegSectionPath(), lpszEntry, nDefault));
+}
+
+BOOL CWinAppEx::WriteInt(LPCWSTR lpszEntry, int nValue) { return WriteProfileInt(GetRegSectionPath(), lpszEntry, nValue); }
 
 BOOL CWinAppEx::InitContextMenuManager() {
   if (!m_pContextMenuManager) m_pContextMenuManager = new CContextMenuManager;
@@ -582,6 +608,28 @@ BOOL CWinAppEx::SaveState(CWnd* pFrame, LPCWSTR lpszSectionName) {
 }
 
 int CWinAppEx::ExitInstance() { return CWinApp::ExitInstance(); }
+
+// ---- OLE ----
+
+namespace {
+// Whether AfxOleInit initialised OLE on this thread, for AfxOleTerm.
+thread_local bool t_bOleInitialized = false;
+}  // namespace
+
+BOOL AfxOleInit() {
+  if (t_bOleInitialized) return TRUE;
+  if (FAILED(::OleInitialize(nullptr))) return FALSE;
+  t_bOleInitialized = true;
+  return TRUE;
+}
+
+void AfxOleTerm(BOOL bJustRevoke) {
+  if (bJustRevoke || !t_bOleInitialized) return;
+  t_bOleInitialized = false;
+  ::OleUninitialize();
+}
+
+void AfxEnableControlContainer() {}
 
 // ---- shell requests ----
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "menu.h"
+#include "tooltip.h"
 #include "wnd.h"
 
 class CDocTemplate;
@@ -83,9 +84,18 @@ class CWinApp : public CWinThread {
   int m_nCmdShow = SW_SHOWNORMAL;
   CRecentFileList* m_pRecentFileList = nullptr;
 
-  BOOL InitInstance() override { return TRUE; }
+  // Registers the program for a restart by the system when m_dwRestartManagerSupportFlags has
+  // the restart aspect, and gives the process the application id set with SetAppID.
+  BOOL InitInstance() override;
   int ExitInstance() override;
   BOOL OnIdle(LONG lCount) override;
+
+  // Restart-manager aspects (AFX_RESTART_MANAGER_*). Only the restart itself is carried out here
+  // (the program starts again without arguments); recovery, autosave and reopening files are not.
+  DWORD m_dwRestartManagerSupportFlags = 0;
+  // The taskbar's application id of the process (grouping of its windows), set by InitInstance.
+  void SetAppID(LPCWSTR lpszAppID);
+  LPCWSTR m_pszAppID = nullptr;
 
   // Profile under HKEY_CURRENT_USER\Software\<company>\<profile name>\<section>.
   void SetRegistryKey(LPCWSTR lpszRegistryKey);
@@ -137,6 +147,7 @@ class CWinApp : public CWinThread {
 
  private:
   CString m_strAppName;
+  CString m_strAppID;
   CString m_strRegistryKey;
   CString m_strProfileName;
   CString m_strExeName;
@@ -180,7 +191,8 @@ class CWinAppEx : public CWinApp {
 
   BOOL InitContextMenuManager();
   BOOL InitKeyboardManager() { return TRUE; }
-  BOOL InitTooltipManager() { return TRUE; }
+  BOOL InitTooltipManager();
+  CTooltipManager* GetTooltipManager() { return m_pTooltipManager; }
   BOOL InitShellManager() { return TRUE; }
   CContextMenuManager* GetContextMenuManager() { return m_pContextMenuManager; }
   void EnableTaskbarInteraction(BOOL bEnable = TRUE) { m_bTaskbarInteraction = bEnable; }
@@ -194,11 +206,15 @@ class CWinAppEx : public CWinApp {
   virtual BOOL SaveState(CWnd* pFrame, LPCWSTR lpszSectionName = nullptr);
   CString GetRegSectionPath(LPCWSTR szSectionAdd = L"");
   LPCWSTR GetRegistryBase() const { return L"Workspace"; }
+  // A number kept in the workspace section of the profile (GetRegSectionPath()).
+  int GetInt(LPCWSTR lpszEntry, int nDefault = 0);
+  BOOL WriteInt(LPCWSTR lpszEntry, int nValue);
 
   int ExitInstance() override;
 
  protected:
   CContextMenuManager* m_pContextMenuManager = nullptr;
+  CTooltipManager* m_pTooltipManager = nullptr;
   BOOL m_bTaskbarInteraction = TRUE;
 };
 
@@ -210,6 +226,23 @@ HINSTANCE AfxShellExecute(HWND hWnd, LPCWSTR lpszVerb, LPCWSTR lpszFile, LPCWSTR
                           LPCWSTR lpszDirectory = nullptr, int nShowCmd = SW_SHOWNORMAL);
 typedef std::function<BOOL(LPCWSTR lpszVerb, LPCWSTR lpszFile, LPCWSTR lpszParameters)> AfxShellRequestHook;
 void AfxSetShellRequestHook(AfxShellRequestHook hook);
+
+#define AFX_RESTART_MANAGER_SUPPORT_RESTART 0x01
+#define AFX_RESTART_MANAGER_SUPPORT_RECOVERY 0x02
+#define AFX_RESTART_MANAGER_AUTOSAVE_AT_RESTART 0x04
+#define AFX_RESTART_MANAGER_AUTOSAVE_AT_INTERVAL 0x08
+#define AFX_RESTART_MANAGER_REOPEN_PREVIOUS_FILES 0x10
+#define AFX_RESTART_MANAGER_RESTORE_AUTOSAVED_FILES 0x20
+#define AFX_RESTART_MANAGER_SUPPORT_ALL_ASPECTS 0x3F
+
+// OLE for the calling (user-interface) thread: AfxOleInit initialises it, FALSE when it cannot
+// (the thread already runs another apartment model); AfxOleTerm ends what AfxOleInit began
+// (with bJustRevoke nothing: this framework registers no class objects of its own).
+BOOL AfxOleInit();
+void AfxOleTerm(BOOL bJustRevoke = FALSE);
+// Dialogs may hold controls of outside servers; here a program states it, nothing more is
+// needed (such controls are made by the windows that host them).
+void AfxEnableControlContainer();
 
 // Program entry, called by WinMain of the appfw_main library.
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);

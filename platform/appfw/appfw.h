@@ -28,3 +28,4 @@
 #include "file.h"
 #include "inet.h"
 #include "testmode.h"
+#include "tooltip.h"

@@ -15,6 +15,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_SETFOCUS()
   ON_WM_ERASEBKGND()
   ON_WM_INITMENUPOPUP()
+  ON_WM_DROPFILES()
   ON_MESSAGE(WM_IDLEUPDATECMDUI, &CFrameWnd::OnIdleUpdateCmdUI)
   ON_MESSAGE(WM_SETMESSAGESTRING, &CFrameWnd::OnSetMessageString)
   ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, &CFrameWnd::OnUpdateControlBarMenu)
@@ -268,6 +269,20 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
 void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
   if (bSysMenu) return;
   AfxUpdateMenuCmdUI(pPopupMenu, this, m_bAutoMenuEnable);
+}
+
+void CFrameWnd::OnDropFiles(HDROP hDropInfo) {
+  ::SetActiveWindow(m_hWnd);
+  CWinApp* pApp = AfxGetApp();
+  UINT nFiles = ::DragQueryFileW(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; pApp && i < nFiles; ++i) {
+    UINT n = ::DragQueryFileW(hDropInfo, i, nullptr, 0);
+    CString path;
+    n = ::DragQueryFileW(hDropInfo, i, path.GetBuffer(static_cast<int>(n) + 1), n + 1);
+    path.ReleaseBuffer(static_cast<int>(n));
+    if (!path.IsEmpty()) pApp->OpenDocumentFile(path);
+  }
+  ::DragFinish(hDropInfo);
 }
 
 LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {

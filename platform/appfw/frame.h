@@ -97,6 +97,8 @@ class CFrameWnd : public CWnd {
   void OnSetFocus(CWnd* pOldWnd);
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  // Files dropped on the frame open through the application, one after another, as File Open would.
+  void OnDropFiles(HDROP hDropInfo);
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
   // The bar show/hide commands (ID_VIEW_STATUS_BAR): check mark while the bar is shown.

@@ -6,6 +6,7 @@
 #include "afxcore.h"
 #include "appcore.h"
 #include "looks.h"
+#include "tooltip.h"
 #include "visualmanager.h"
 
 IMPLEMENT_DYNAMIC(CMFCRibbonBar, CWnd)
@@ -383,15 +384,17 @@ BOOL CMFCRibbonBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
 
 int CMFCRibbonBar::OnCreate(LPCREATESTRUCT lpcs) {
   if (CWnd::OnCreate(lpcs) == -1) return -1;
-  m_hToolTip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0,
-                                 m_hWnd, nullptr, AfxGetInstanceHandle(), nullptr);
-  if (m_hToolTip) ::SendMessageW(m_hToolTip, TTM_SETMAXTIPWIDTH, 0, 300);
+  // The program's tooltip setting for ribbons, else a plain tip wrapping at 300 pixels.
+  if (CTooltipManager::CreateToolTip(m_pToolTip, this, AFX_TOOLTIP_TYPE_RIBBON)) {
+    m_hToolTip = m_pToolTip->m_hWnd;
+    if (!DYNAMIC_DOWNCAST(CMFCToolTipCtrl, m_pToolTip)) m_pToolTip->SetMaxTipWidth(300);
+  }
   RecalcLayout();
   return 0;
 }
 
 void CMFCRibbonBar::OnDestroy() {
-  if (m_hToolTip) ::DestroyWindow(m_hToolTip);
+  CTooltipManager::DeleteToolTip(m_pToolTip);
   m_hToolTip = nullptr;
   m_nToolCount = 0;
   // The frame may outlive this bar: it must not lay out a window that is gone.

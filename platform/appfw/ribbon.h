@@ -32,6 +32,8 @@
 #include "dialog.h"
 #include "frame.h"
 
+class CToolTipCtrl;
+
 #define AFX_IDW_RIBBON_BAR 0xE806
 
 class CMFCRibbonBar;
@@ -225,7 +227,8 @@ class CMFCRibbonBar : public CWnd {
   BOOL m_bLoaded = FALSE;
   BOOL m_bMinimized = FALSE;
   CString m_strLoadError;
-  HWND m_hToolTip = nullptr;
+  CToolTipCtrl* m_pToolTip = nullptr;
+  HWND m_hToolTip = nullptr;  // m_pToolTip's window
   int m_nToolCount = 0;
   const CMFCRibbonBaseElement* m_pPressed = nullptr;
   const CMFCRibbonBaseElement* m_pHot = nullptr;

@@ -2,7 +2,15 @@
 
 #include "afxcore.h"
 #include "frame.h"
+#include "looks.h"
 #include "visualmanager.h"
+
+namespace {
+// Horizontal room the tab control leaves on each side of a label: its own default, and more for
+// a bold active label that the control measured in the regular font.
+constexpr int kTabPadding = 6;
+constexpr int kBoldTabPadding = 10;
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBar, CWnd)
@@ -93,7 +101,9 @@ END_MESSAGE_MAP()
 BOOL CMFCTabCtrl::Create(Style style, const RECT& rect, CWnd* pParentWnd, UINT nID, Location location, BOOL) {
   m_style = style;
   DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | (location == LOCATION_BOTTOM ? TCS_BOTTOM : 0);
-  return CTabCtrl::Create(dwStyle, rect, pParentWnd, nID);
+  if (!CTabCtrl::Create(dwStyle, rect, pParentWnd, nID)) return FALSE;
+  if (m_bActiveTabBold) SetActiveTabBoldFont(TRUE);
+  return TRUE;
 }
 
 void CMFCTabCtrl::SetLocation(Location location) {
@@ -183,7 +193,16 @@ void CMFCTabCtrl::ModifyTabStyle(Style style) {
 BOOL CMFCTabCtrl::IsSystemThemed() const {
   CMFCVisualManager* manager = CMFCVisualManager::GetInstance();
   return manager->GetRuntimeClass() == RUNTIME_CLASS(CMFCVisualManagerWindows) &&
-         CMFCVisualManagerWindows::m_b3DTabsXPTheme && m_style != STYLE_FLAT;
+         CMFCVisualManagerWindows::m_b3DTabsXPTheme && m_style != STYLE_FLAT && !m_bActiveTabBold;
+}
+
+void CMFCTabCtrl::SetActiveTabBoldFont(BOOL bIsBold) {
+  m_bActiveTabBold = bIsBold;
+  if (!m_hWnd) return;
+  // The control sizes the tabs for its own font: extra room keeps a bold label whole.
+  SendMessage(TCM_SETPADDING, 0, MAKELPARAM(bIsBold ? kBoldTabPadding : kTabPadding, 3));
+  RecalcLayout();
+  Invalidate();
 }
 
 void CMFCTabCtrl::OnPaint() {
@@ -262,7 +281,10 @@ void CMFCTabCtrl::DrawTabs(CDC* pDC) {
       GetTabLabel(i, label);
       CRect text = r;
       text.left += slant;
+      HGDIOBJ plainFont = nullptr;
+      if (active && m_bActiveTabBold) plainFont = pDC->SelectObject(GetGlobalData()->fontBold.GetSafeHandle());
       pDC->DrawText(label, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+      if (plainFont) pDC->SelectObject(plainFont);
     }
   }
   pDC->SelectObject(oldPen);

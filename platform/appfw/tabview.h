@@ -66,10 +66,13 @@ class CMFCTabCtrl : public CTabCtrl {
   void ModifyTabStyle(Style style);
   Style GetTabStyle() const { return m_style; }
   void SetLocation(Location location);
+  // The active tab's label in the framework's bold interface font (the tabs are then drawn by
+  // this control in every look, and made wide enough for it).
+  void SetActiveTabBoldFont(BOOL bIsBold = TRUE);
+  BOOL IsActiveTabBoldFont() const { return m_bActiveTabBold; }
   // Looks the program may switch; they change nothing a user relies on here.
   void EnableTabSwap(BOOL) {}
   void EnableAutoColor(BOOL) {}
-  void SetActiveTabBoldFont(BOOL = TRUE) {}
   void EnableActiveTabCloseButton(BOOL = TRUE) {}
   void HideSingleTab(BOOL = TRUE) {}
   void SetFlatFrame(BOOL = TRUE, BOOL = TRUE) {}
@@ -90,6 +93,7 @@ class CMFCTabCtrl : public CTabCtrl {
   std::vector<CWnd*> m_tabs;
   int m_nActive = -1;
   Style m_style = STYLE_3D;
+  BOOL m_bActiveTabBold = FALSE;
   DECLARE_MESSAGE_MAP()
 };
 

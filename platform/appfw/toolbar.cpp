@@ -181,6 +181,7 @@ BOOL CMFCToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, C
   // The control's commands and notifications come back to the bar itself, which sends them on to
   // the command target that may change after creation.
   SendMessage(TB_SETPARENT, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  CTooltipManager::ApplyToControlTip(reinterpret_cast<HWND>(SendMessage(TB_GETTOOLTIPS)), AFX_TOOLTIP_TYPE_TOOLBAR);
   if (!m_pOwner) m_pOwner = pParentWnd;
   return TRUE;
 }
