@@ -24,20 +24,6 @@ LPCWSTR OnlineSettingName(OnlineSetting key) {
   return key >= 0 && key < kOnlineSettingCount ? kNames[key] : L"";
 }
 
-COnlineSettings BuiltInOnlineSettings(LPCWSTR lpszSite, LPCWSTR lpszSupportEmail, LPCWSTR lpszSMTPServer,
-                                      LPCWSTR lpszSMTPAccount, LPCWSTR lpszHelpUrl) {
-  COnlineSettings values;
-  values[kRegisterServirceUrl].Format(L"%s/Service.asp", lpszSite ? lpszSite : L"");
-  values[kSupportEmail] = lpszSupportEmail;
-  values[kSMTPServer] = lpszSMTPServer;
-  values[kSMTPAccount] = lpszSMTPAccount;
-  values[kCurrentTarvikVersion] = L"1.0";
-  values[kTarvikReleaseDate] = L"0000-00-00";
-  values[kTarvikHelpUrl] = lpszHelpUrl;
-  values[kReleaseNotes].Format(L"%s/ReleaseNotes.htm", lpszSite ? lpszSite : L"");
-  return values;
-}
-
 CString GetLanguageSection() { return GetSystemDefaultLCID() == 1033 ? L"409" : L"804"; }
 
 BOOL ReadOnlineSettings(LPCWSTR lpszProgramFolder, LPCWSTR lpszSite, LPCWSTR lpszSection, COnlineSettings& values) {
@@ -52,14 +38,6 @@ BOOL ReadOnlineSettings(LPCWSTR lpszProgramFolder, LPCWSTR lpszSite, LPCWSTR lps
   }
   DeleteFileW(file);
   return TRUE;
-}
-
-BOOL IsWebAddress(LPCWSTR lpszAddress) {
-  DWORD service = 0;
-  CString server, object;
-  INTERNET_PORT port = 0;
-  if (!lpszAddress || !AfxParseURL(lpszAddress, service, server, object, port)) return FALSE;
-  return (service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS) && !server.IsEmpty();
 }
 
 BOOL IsNewerVersion(LPCWSTR lpszCurrentVersion) {

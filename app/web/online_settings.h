@@ -27,11 +27,6 @@ struct COnlineSettings {
 // The key's name in the file.
 LPCWSTR OnlineSettingName(OnlineSetting key);
 
-// The built-in values: the web service and release notes below the site address, the other
-// addresses as given, an empty password, version "1.0", release date "0000-00-00".
-COnlineSettings BuiltInOnlineSettings(LPCWSTR lpszSite, LPCWSTR lpszSupportEmail, LPCWSTR lpszSMTPServer,
-                                      LPCWSTR lpszSMTPAccount, LPCWSTR lpszHelpUrl);
-
 // "409" when the system's default locale is 1033 (English, United States), else "804".
 CString GetLanguageSection();
 
@@ -42,10 +37,6 @@ extern const wchar_t kOnlineSettingsFileName[];
 // reads each key of the section into values, with the value it had as fallback, and deletes
 // the file. FALSE when the download failed: values stay as they were.
 BOOL ReadOnlineSettings(LPCWSTR lpszProgramFolder, LPCWSTR lpszSite, LPCWSTR lpszSection, COnlineSettings& values);
-
-// TRUE for an http or https address with a host: the only kind of address from the site that
-// the program hands to the shell.
-BOOL IsWebAddress(LPCWSTR lpszAddress);
 
 // The update offer's test of the current-version setting: the text read as a floating-point
 // number (a text that is no number reads as 0) is greater than the running version 1.0.

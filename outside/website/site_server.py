@@ -7,8 +7,9 @@ Listens on 127.0.0.1 only, on a port the system picks, and writes the port to DI
 listens. Its base address, http://127.0.0.1:PORT/tarvik, is what TARVIK_SITE gives the program.
 
 - /tarvik/NAME: the file NAME of the site/ folder beside this script (a file of that name in
-  DIR/site/ is served in its place, so a test can offer other contents); in text files every
-  "{site}" becomes the base address, so the online settings name this server.
+  DIR/site/ is served in its place, so a test can offer other contents); names match whatever
+  the case of their letters; in text files every "{site}" becomes the base address, so the
+  online settings name this server.
 - /tarvik/Service.asp?function=AddFeedBack&...: appends the decoded query, one JSON list of
   [key, value] pairs a line, to DIR/requests.log and answers DIR/reply.xml when present, else
   <ResultDescription><Result value="1"/></ResultDescription>.
@@ -33,12 +34,22 @@ TEXT_TYPES = (".asp", ".htm", ".html", ".txt", ".xml", ".css", ".js")
 
 
 def inside(root, name):
-    """The file NAME below root, or None when the name would leave it."""
+    """The file NAME below root, its letters' case ignored as the maker's server does, or None
+    when there is none or the name would leave root."""
     if not name or "\\" in name or "\0" in name:
         return None
-    path = os.path.normpath(os.path.join(root, name))
-    if os.path.commonpath([os.path.abspath(root), path]) != os.path.abspath(root):
-        return None
+    path = os.path.abspath(root)
+    for part in name.split("/"):
+        if part in ("", ".", ".."):
+            return None
+        try:
+            entries = os.listdir(path)
+        except OSError:
+            return None
+        match = part if part in entries else next((e for e in entries if e.lower() == part.lower()), None)
+        if match is None:
+            return None
+        path = os.path.join(path, match)
     return path if os.path.isfile(path) else None
 
 
@@ -66,7 +77,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not url.path.startswith(PREFIX):
             return self.reply(404, b"not here")
         name = urllib.parse.unquote(url.path[len(PREFIX):])
-        if name == "Service.asp":
+        if name.lower() == "service.asp":
             return self.service(url.query)
         path = inside(os.path.join(self.server.state_dir, "site"), name) or inside(SITE_ROOT, name)
         if not path:

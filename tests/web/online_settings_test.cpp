@@ -16,9 +16,15 @@ using web_test::WriteFileBytes;
 
 std::wstring W(const CString& s) { return std::wstring(s.GetString(), s.GetLength()); }
 
+// Values the reader starts from, as the application's built-in ones would be.
 COnlineSettings Defaults() {
-  return BuiltInOnlineSettings(L"http://builtin.invalid/tarvik", L"builtin@mail.invalid", L"smtp.builtin.invalid",
-                               L"builtin-account", L"http://builtin.invalid/help");
+  COnlineSettings d;
+  const wchar_t* const values[kOnlineSettingCount] = {
+      L"http://builtin.invalid/tarvik/Service.asp", L"builtin@mail.invalid", L"smtp.builtin.invalid",
+      L"builtin-account", L"", L"1.0", L"0000-00-00", L"http://builtin.invalid/help",
+      L"http://builtin.invalid/tarvik/ReleaseNotes.htm"};
+  for (int key = 0; key < kOnlineSettingCount; ++key) d.value[key] = values[key];
+  return d;
 }
 
 // A program folder of its own, ending with "\".
@@ -79,7 +85,7 @@ class SiteSettings : public testing::Test {
     v[kSMTPPassword] = L"";
     v[kCurrentTarvikVersion] = L"1.0";
     v[kTarvikReleaseDate] = L"2026-12-01";
-    v[kTarvikHelpUrl] = base + (chinese ? L"/zh/Help.htm" : L"/Help.htm");
+    v[kTarvikHelpUrl] = base + (chinese ? L"/zh/help/index.htm" : L"/help/index.htm");
     v[kReleaseNotes] = base + (chinese ? L"/zh/ReleaseNotes.htm" : L"/ReleaseNotes.htm");
     return v;
   }
@@ -97,12 +103,7 @@ TEST(OnlineSettingKeys, NamesInReadOrder) {
                                   L"SMTPAccount",         L"SMTPPassword",       L"CurrentTarvikVersion",
                                   L"TarvikReleaseDate",   L"TarvikHelpUrl",      L"ReleaseNotes"};
   for (int key = 0; key < kOnlineSettingCount; ++key) EXPECT_STREQ(OnlineSettingName(OnlineSetting(key)), names[key]);
-  const COnlineSettings d = Defaults();
-  EXPECT_EQ(W(d[kRegisterServirceUrl]), L"http://builtin.invalid/tarvik/Service.asp");
-  EXPECT_EQ(W(d[kReleaseNotes]), L"http://builtin.invalid/tarvik/ReleaseNotes.htm");
-  EXPECT_EQ(W(d[kSMTPPassword]), L"") << "there is no built-in password";
-  EXPECT_EQ(W(d[kCurrentTarvikVersion]), L"1.0");
-  EXPECT_EQ(W(d[kTarvikReleaseDate]), L"0000-00-00");
+  EXPECT_STREQ(OnlineSettingName(kOnlineSettingCount), L"");
 }
 
 // The locale of this run comes from TARVIK_LOCALE (CTest runs the program in several).
@@ -233,24 +234,6 @@ TEST_F(SiteSettings, FailedDownloadsLeaveEveryValue) {
     ExpectValues(values, expected);
     EXPECT_EQ(folder.Listing(), c.folderInTheWay ? L"NetworkSettings.asp;" : L"");
   }
-}
-
-TEST(WebAddress, OnlyHttpAndHttpsWithAHost) {
-  struct Case {
-    const wchar_t* address;
-    BOOL web;
-  };
-  const Case cases[] = {
-      {L"http://h/x", TRUE},          {L"https://h:8443/notes.htm", TRUE}, {L"HTTP://H/", TRUE},
-      {L"C:\\x.exe", FALSE},          {L"file:///C:/x.exe", FALSE},        {L"ftp://h/x", FALSE},
-      {L"javascript:alert(1)", FALSE}, {L"mailto:a@b", FALSE},             {L"notes.htm", FALSE},
-      {L"", FALSE},                   {L"http://", FALSE},                 {L"\\\\server\\share\\x.exe", FALSE},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(CStringA(c.address).GetString());
-    EXPECT_EQ(IsWebAddress(c.address), c.web);
-  }
-  EXPECT_FALSE(IsWebAddress(nullptr));
 }
 
 TEST(UpdateOffer, CurrentVersionReadAsANumber) {

@@ -7,7 +7,7 @@ SMTPAccount=crash-reports
 SMTPPassword=
 CurrentTarvikVersion=1.0
 TarvikReleaseDate=2026-12-01
-TarvikHelpUrl={site}/Help.htm
+TarvikHelpUrl={site}/help/index.htm
 ReleaseNotes={site}/ReleaseNotes.htm
 
 [804]
@@ -18,5 +18,5 @@ SMTPAccount=crash-reports
 SMTPPassword=
 CurrentTarvikVersion=1.0
 TarvikReleaseDate=2026-12-01
-TarvikHelpUrl={site}/zh/Help.htm
+TarvikHelpUrl={site}/zh/help/index.htm
 ReleaseNotes={site}/zh/ReleaseNotes.htm
