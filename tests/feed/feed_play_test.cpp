@@ -1,0 +1,287 @@
+// The feed played into the real path: the stand-in drivers loaded by both modules, hosted by
+// the stand-in engine in this process, whose feed pipe takes the network lines.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com_ptr.h"
+#include "feed_player.h"
+#include "qzn_engine.h"
+#include "qzn_modules.h"
+
+namespace {
+
+std::wstring Full(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2] = {};
+  GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  return full;
+}
+
+std::wstring Fixture(const char* name) {
+  std::string path = std::string(TARVIK_FIXTURES_DIR) + "/traces/" + name;
+  wchar_t wide[MAX_PATH * 2] = {};
+  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, MAX_PATH * 2);
+  return Full(wide);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+template <class I>
+CComPtr<I> Query(IUnknown* object, REFIID iid) {
+  CComPtr<I> found;
+  if (object) object->QueryInterface(iid, reinterpret_cast<void**>(&found));
+  return found;
+}
+
+CComPtr<IDispatch> Part(IQznGraphManager* manager, REFCLSID clsid) {
+  wchar_t text[40] = {};
+  StringFromGUID2(clsid, text, 40);
+  CComBSTR id(text);
+  CComPtr<IDispatch> part;
+  manager->FindModule(id, &part);
+  return part;
+}
+
+// Rows of a log that pass the filter; -1 when the log cannot be read.
+long Rows(IUnknown* log, const std::wstring& filter) {
+  CComPtr<IQznPropertySchema> schema = Query<IQznPropertySchema>(log, IID_IQznPropertySchema);
+  if (!schema) return -1;
+  CComBSTR text(filter.c_str());
+  CComPtr<IQznRecordSet> set;
+  if (FAILED(schema->CreateRecordSet(text, -1, 1, 1, &set)) || !set) return -1;
+  long count = -1;
+  set->GetCount(&count);
+  return count;
+}
+
+long long Counter(IQznGraphManager* manager, const wchar_t* group, const wchar_t* id) {
+  CComPtr<IQznStatObject> stats = Query<IQznStatObject>(Part(manager, CLSID_QznStatObject), IID_IQznStatObject);
+  CComPtr<IQznStatistics> tarvik;
+  CComBSTR name(L"tarvik");
+  if (!stats || FAILED(stats->FindStatistics(name, &tarvik)) || !tarvik) return -1;
+  auto find = [](IQznCollection* list, const wchar_t* wanted) {
+    CComPtr<IQznStatCounter> found;
+    long count = 0;
+    list->get_Count(&count);
+    for (long i = 1; i <= count && !found; ++i) {
+      CComVariant index;
+      index.vt = VT_I4;
+      index.lVal = i;
+      VARIANT item;
+      VariantInit(&item);
+      if (SUCCEEDED(list->get_Item(index, &item)) && item.vt == VT_DISPATCH && item.pdispVal) {
+        CComPtr<IQznStatCounter> counter = Query<IQznStatCounter>(item.pdispVal, IID_IQznStatCounter);
+        BSTR cid = nullptr;
+        if (counter && SUCCEEDED(counter->get_ID(&cid)) && cid && wcscmp(cid, wanted) == 0) found = counter;
+        SysFreeString(cid);
+      }
+      VariantClear(&item);
+    }
+    return found;
+  };
+  CComPtr<IQznCollection> groups;
+  if (FAILED(tarvik->EnumerateCounters(&groups)) || !groups) return -1;
+  CComPtr<IQznStatCounter> g = find(groups, group);
+  CComPtr<IQznCollection> counters;
+  if (!g || FAILED(g->EnumerateCounters(&counters)) || !counters) return -1;
+  CComPtr<IQznStatCounter> c = find(counters, id);
+  long long value = -1;
+  if (c) c->get_Data(&value);
+  return value;
+}
+
+// Polls until the condition holds or a generous deadline passes.
+template <class F>
+bool Eventually(F condition) {
+  DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > 60000) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+class FeedPlay : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    SetEnvironmentVariableW(L"TARVIK_ENGINE_FEED", L"1");
+    HRESULT hr = CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_INPROC_SERVER, IID_IQznGraphManager,
+                                  reinterpret_cast<void**>(&manager_));
+    SetEnvironmentVariableW(L"TARVIK_ENGINE_FEED", nullptr);
+    ASSERT_EQ(hr, S_OK);
+    ASSERT_EQ(manager_->SetApplicationType(2), S_OK);
+    ASSERT_EQ(manager_->Initialize(), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_FileMonitorObject, nullptr, CLSCTX_INPROC_SERVER, IID_IQznFileMonitorObject,
+                               reinterpret_cast<void**>(&files_)),
+              S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_ProcessRegMonitorObject, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IQznProcessRegMonitorObject, reinterpret_cast<void**>(&processes_)),
+              S_OK);
+    ASSERT_EQ(manager_->AddModule(files_), S_OK);
+    ASSERT_EQ(manager_->AddModule(processes_), S_OK);
+    ASSERT_EQ(manager_->CompleteSetup(), S_OK);
+
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    options_.demoDir = std::wstring(temp) + L"feed_test_" + std::to_wstring(GetCurrentProcessId());
+    options_.workerExe = Full(TARVIK_DEMO_WORKER);
+    options_.helperDll = Full(TARVIK_DEMO_HELPER);
+    options_.tarvikPid = GetCurrentProcessId();
+    options_.once = true;
+    options_.speed = 4;
+  }
+  void TearDown() override {
+    if (manager_) {
+      manager_->Stop();
+      manager_->Shutdown();
+    }
+    processes_.Release();
+    files_.Release();
+    manager_.Release();
+    CoUninitialize();
+  }
+
+  std::vector<TraceLine> Trace(const char* name) {
+    std::vector<TraceLine> lines;
+    std::wstring error;
+    EXPECT_TRUE(ReadTraceFile(Fixture(name), MachineVariables(options_.demoDir), &lines, &error))
+        << testing::PrintToString(error);
+    return lines;
+  }
+
+  CComPtr<IDispatch> FileLog() {
+    CComPtr<IDispatch> log;
+    files_->GetFileLogObjects(&log);
+    return log;
+  }
+
+  CComPtr<IQznGraphManager> manager_;
+  CComPtr<IQznFileMonitorObject> files_;
+  CComPtr<IQznProcessRegMonitorObject> processes_;
+  FeedOptions options_;
+};
+
+TEST_F(FeedPlay, ASmallTraceEndsInTheModulesLogsOperationByOperation) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  std::vector<TraceLine> lines = Trace("small.trace");
+  FeedPlayer player(lines, options_);
+  ASSERT_EQ(player.Play(), 0) << testing::PrintToString(player.LastError());
+  EXPECT_EQ(player.Counts().queued, player.Counts().sent);
+  EXPECT_EQ(player.Counts().idle, 0u);
+
+  // The operations each kind of line stands for, in the file, process and registry logs.
+  enum Log { kFiles, kProcesses, kRegistry };
+  const std::multimap<std::wstring, std::pair<Log, int>> operations = {
+      {L"create", {kFiles, 17}},    {L"open", {kFiles, 18}},        {L"mkdir", {kFiles, 19}},
+      {L"opendir", {kFiles, 20}},   {L"close", {kFiles, 21}},       {L"closedir", {kFiles, 22}},
+      {L"read", {kFiles, 23}},      {L"write", {kFiles, 24}},       {L"delete", {kFiles, 25}},
+      {L"rmdir", {kFiles, 26}},     {L"rename", {kFiles, 27}},      {L"renamedir", {kFiles, 28}},
+      {L"start", {kProcesses, 1}},  {L"start", {kProcesses, 4}},    {L"start", {kProcesses, 6}},
+      {L"exit", {kProcesses, 3}},   {L"exit", {kProcesses, 5}},     {L"load", {kProcesses, 6}},
+      {L"createkey", {kRegistry, 7}}, {L"openkey", {kRegistry, 8}}, {L"deletekey", {kRegistry, 9}},
+      {L"deletevalue", {kRegistry, 10}}, {L"setvalue", {kRegistry, 11}}, {L"enumkey", {kRegistry, 12}},
+      {L"enumvalue", {kRegistry, 13}}, {L"querykey", {kRegistry, 14}}, {L"queryvalue", {kRegistry, 15}},
+      {L"closekey", {kRegistry, 16}},
+  };
+  std::map<std::pair<Log, int>, long> expected;
+  for (const TraceLine& line : lines) {
+    auto range = operations.equal_range(line.kind);
+    for (auto it = range.first; it != range.second; ++it) ++expected[it->second];
+  }
+  ASSERT_EQ(expected.size(), 27u) << "the trace covers every operation";
+  CComPtr<IDispatch> logs[3];
+  files_->GetFileLogObjects(&logs[kFiles]);
+  processes_->GetProcessLogObjects(&logs[kProcesses]);
+  processes_->GetRegistryLogObjects(&logs[kRegistry]);
+  for (const auto& [where, count] : expected) {
+    SCOPED_TRACE(testing::Message() << "log " << where.first << " operation " << where.second);
+    std::wstring filter = L"operation = " + std::to_wstring(where.second);
+    EXPECT_TRUE(Eventually([&] { return Rows(logs[where.first], filter) >= count; }));
+    EXPECT_EQ(Rows(logs[where.first], filter), count);
+  }
+
+  // The network lines reached the engine's logs through its pipe.
+  CComPtr<IQznLogModule> logModule = Query<IQznLogModule>(Part(manager_, CLSID_QznLogModule), IID_IQznLogModule);
+  ASSERT_TRUE(logModule);
+  EXPECT_EQ(player.Counts().network, 5u);
+  for (LONG type : {3, 2, 1, 4}) {
+    SCOPED_TRACE(type);
+    CComPtr<IQznLogObject> log;
+    ASSERT_EQ(logModule->GetLogObjectByType(type, &log), S_OK);
+    EXPECT_EQ(Rows(log, L""), 1);
+  }
+  CComPtr<IQznDNSAnalyzer> dns = Query<IQznDNSAnalyzer>(Part(manager_, CLSID_QznDNSAnalyzer), IID_IQznDNSAnalyzer);
+  CComBSTR name;
+  EXPECT_EQ(dns->LookupHostName(7u << 24 | 100u << 16 | 51u << 8 | 198u, &name), S_OK);
+
+  // The files under %DEMO% were made for real; the dropped library is ours.
+  const std::wstring small = options_.demoDir + L"\\small";
+  EXPECT_TRUE(Exists(small + L"\\helper.dll"));
+  HMODULE helper = LoadLibraryExW((small + L"\\helper.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  EXPECT_NE(helper, nullptr);
+  if (helper) {
+    EXPECT_NE(GetProcAddress(helper, "TarvikDemoHelperVersion"), nullptr);
+    FreeLibrary(helper);
+  }
+  EXPECT_FALSE(Exists(small + L"\\notes.txt"));
+  EXPECT_FALSE(Exists(small + L"\\readme.txt"));
+  EXPECT_FALSE(Exists(small + L"\\older"));
+}
+
+TEST_F(FeedPlay, AFullQueueIsFedAgainFromWhereItStoppedAndNothingIsLost) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  std::vector<TraceLine> lines = Trace("queue_fill.trace");
+  FeedPlayer player(lines, options_);
+  ASSERT_EQ(player.Play(), 0) << testing::PrintToString(player.LastError());
+  EXPECT_GT(player.Counts().resends, 0u) << "the batch was larger than the queue";
+  EXPECT_EQ(player.Counts().sent, lines.size());
+  EXPECT_EQ(player.Counts().queued, lines.size());
+  EXPECT_TRUE(Eventually([&] {
+    return Counter(manager_, L"tarvik.file", L"tarvik.file.filewrited") >= (long long)lines.size();
+  }));
+  EXPECT_EQ(Counter(manager_, L"tarvik.file", L"tarvik.file.filewrited"), (long long)lines.size());
+}
+
+TEST_F(FeedPlay, RecordsOfMaskedOperationsAreCountedAsFiltered) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  ASSERT_EQ(files_->AppendFilter(4321, 1u << (24 - 17)), S_OK);  // its writes only
+  ASSERT_EQ(files_->EnableFilter(1), S_OK);
+  FeedPlayer player(Trace("masked.trace"), options_);
+  ASSERT_EQ(player.Play(), 0) << testing::PrintToString(player.LastError());
+  EXPECT_EQ(player.Counts().sent, 4u);
+  EXPECT_EQ(player.Counts().queued, 1u);
+  EXPECT_EQ(player.Counts().filtered, 3u);
+  CComPtr<IDispatch> log = FileLog();
+  EXPECT_TRUE(Eventually([&] { return Rows(log, L"pid = 4321") >= 1; }));
+  EXPECT_EQ(Rows(log, L"pid = 4322"), 0);
+}
+
+TEST_F(FeedPlay, WithoutACaptureTheFeedWaitsAndDropsNothing) {
+  std::vector<TraceLine> lines = Trace("masked.trace");
+  {
+    FeedOptions giveUp = options_;
+    giveUp.waitSeconds = 1;
+    FeedPlayer player(lines, giveUp);
+    EXPECT_EQ(player.Play(), 2);
+    EXPECT_EQ(player.Counts().sent, 0u);
+  }
+  FeedPlayer player(lines, options_);
+  int code = -1;
+  std::thread playing([&] { code = player.Play(); });
+  EXPECT_TRUE(Eventually([&] { return player.WaitingForCapture(); }));
+  EXPECT_EQ(player.Counts().sent, 0u);
+  ASSERT_EQ(manager_->Run(), S_OK);
+  playing.join();
+  EXPECT_EQ(code, 0) << testing::PrintToString(player.LastError());
+  EXPECT_EQ(player.Counts().sent, 4u);
+  EXPECT_EQ(player.Counts().queued, 4u);
+  EXPECT_EQ(player.Counts().idle, 0u);
+}
+
+}  // namespace
