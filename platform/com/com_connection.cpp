@@ -63,8 +63,12 @@ STDMETHODIMP CComConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = 0;
   if (!sink) return E_POINTER;
   IUnknown* connected = nullptr;
-  if (FAILED(sink->QueryInterface(iid_, reinterpret_cast<void**>(&connected))) || !connected)
-    return CONNECT_E_CANNOTCONNECT;
+  if (FAILED(sink->QueryInterface(iid_, reinterpret_cast<void**>(&connected))) || !connected) {
+    connected = nullptr;
+    if (!acceptDispatch_ || FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&connected))) ||
+        !connected)
+      return CONNECT_E_CANNOTCONNECT;
+  }
   CComCritSecLock lock(lock_);
   *cookie = nextCookie_++;
   sinks_.emplace_back(*cookie, connected);

@@ -24,6 +24,9 @@ class CComConnectionPoint : public IConnectionPoint {
   CComConnectionPoint& operator=(const CComConnectionPoint&) = delete;
 
   const IID& Iid() const { return iid_; }
+  // A dispinterface point may also take a sink that answers only IDispatch (script-style
+  // sinks and generic handlers do not name the event interface).
+  void AcceptDispatchSinks(bool bAccept = true) { acceptDispatch_ = bAccept; }
 
   // The sinks advised at this moment, each with a reference: the interface the point
   // connects (for a dispinterface, an IDispatch).
@@ -49,6 +52,7 @@ class CComConnectionPoint : public IConnectionPoint {
   CComCriticalSection lock_;
   std::vector<std::pair<DWORD, IUnknown*>> sinks_;  // cookie, counted reference
   DWORD nextCookie_ = 1;
+  bool acceptDispatch_ = false;
 };
 
 // Base of an object with outgoing interfaces. Its IUnknown is the object's (CComObject).
