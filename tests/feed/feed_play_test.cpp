@@ -206,6 +206,26 @@ TEST_F(FeedPlay, ASmallTraceEndsInTheModulesLogsOperationByOperation) {
     EXPECT_EQ(Rows(logs[where.first], filter), count);
   }
 
+  // updater.exe's record names setup.exe's real process as its parent, setup.exe's names us.
+  {
+    CComPtr<IQznPropertySchema> schema = Query<IQznPropertySchema>(logs[kProcesses], IID_IQznPropertySchema);
+    ASSERT_TRUE(schema);
+    long pidField = -1, parentField = -1;
+    CComBSTR pidName(L"pid"), parentName(L"ThredPraentID"), starts(L"operation = 1");
+    schema->GetIndex(pidName, &pidField);
+    schema->GetIndex(parentName, &parentField);
+    CComPtr<IQznRecordSet> set;
+    ASSERT_EQ(schema->CreateRecordSet(starts, -1, 1, 1, &set), S_OK);
+    auto number = [&](long row, long field) {
+      CComVariant value;
+      set->GetFieldValue(row, field, &value);
+      return value.ulVal;
+    };
+    EXPECT_EQ(number(0, parentField), GetCurrentProcessId());
+    EXPECT_EQ(number(1, parentField), number(0, pidField));
+    EXPECT_NE(number(1, pidField), number(0, pidField));
+  }
+
   // The network lines reached the engine's logs through its pipe.
   CComPtr<IQznLogModule> logModule = Query<IQznLogModule>(Part(manager_, CLSID_QznLogModule), IID_IQznLogModule);
   ASSERT_TRUE(logModule);
@@ -232,6 +252,50 @@ TEST_F(FeedPlay, ASmallTraceEndsInTheModulesLogsOperationByOperation) {
   EXPECT_FALSE(Exists(small + L"\\notes.txt"));
   EXPECT_FALSE(Exists(small + L"\\readme.txt"));
   EXPECT_FALSE(Exists(small + L"\\older"));
+}
+
+TEST_F(FeedPlay, TheDemoPlaysEveryOperationAndWakesTheDetections) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  std::vector<TraceLine> lines;
+  std::wstring error;
+  wchar_t demo[MAX_PATH * 2] = {};
+  MultiByteToWideChar(CP_UTF8, 0, TARVIK_DEMO_TRACE, -1, demo, MAX_PATH * 2);
+  ASSERT_TRUE(ReadTraceFile(Full(demo), MachineVariables(options_.demoDir), &lines, &error))
+      << testing::PrintToString(error);
+  options_.speed = 25;
+  FeedPlayer player(lines, options_);
+  ASSERT_EQ(player.Play(), 0) << testing::PrintToString(player.LastError());
+  EXPECT_EQ(player.Counts().queued, player.Counts().sent);
+
+  CComPtr<IDispatch> logs[3];
+  files_->GetFileLogObjects(&logs[0]);
+  processes_->GetProcessLogObjects(&logs[1]);
+  processes_->GetRegistryLogObjects(&logs[2]);
+  struct Range {
+    int log, first, last;
+  };
+  for (const Range& r : {Range{0, 17, 28}, Range{1, 1, 6}, Range{2, 7, 16}}) {
+    for (int op = r.first; op <= r.last; ++op) {
+      if (op == 2) continue;  // no process operation has that code
+      SCOPED_TRACE(testing::Message() << "operation " << op);
+      std::wstring filter = L"operation = " + std::to_wstring(op);
+      EXPECT_TRUE(Eventually([&] { return Rows(logs[r.log], filter) >= 1; }));
+    }
+  }
+  CComPtr<IQznLogModule> logModule = Query<IQznLogModule>(Part(manager_, CLSID_QznLogModule), IID_IQznLogModule);
+  for (LONG type : {3, 2, 1, 4}) {
+    SCOPED_TRACE(type);
+    CComPtr<IQznLogObject> log;
+    ASSERT_EQ(logModule->GetLogObjectByType(type, &log), S_OK);
+    EXPECT_GE(Rows(log, L""), 1);
+  }
+  // win.ini written, autorun.inf and a task created, a Run value set.
+  CComPtr<IQznLogObject> detections;
+  ASSERT_EQ(logModule->GetLogObjectByType(11, &detections), S_OK);
+  EXPECT_TRUE(Eventually([&] { return Rows(detections, L"") >= 4; })) << Rows(detections, L"");
+  EXPECT_TRUE(Exists(options_.demoDir + L"\\Update\\update.exe"));
+  EXPECT_TRUE(Exists(options_.demoDir + L"\\readme.txt"));
+  EXPECT_FALSE(Exists(options_.demoDir + L"\\setup.log"));
 }
 
 TEST_F(FeedPlay, AFullQueueIsFedAgainFromWhereItStoppedAndNothingIsLost) {

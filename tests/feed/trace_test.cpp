@@ -287,10 +287,12 @@ TEST(TraceReader, RefusalsNameTheLineAndGiveNothing) {
   EXPECT_EQ(error.rfind(L"C:\\no\\such\\file.trace: cannot be opened", 0), 0u) << testing::PrintToString(error);
 }
 
-TEST(TraceReader, FixtureTracesAreRead) {
-  for (const char* name : {"small.trace", "queue_fill.trace", "masked.trace"}) {
-    SCOPED_TRACE(name);
-    std::string path = std::string(TARVIK_FIXTURES_DIR) + "/traces/" + name;
+TEST(TraceReader, FixtureTracesAndTheDemoAreRead) {
+  for (std::string path : {std::string(TARVIK_FIXTURES_DIR) + "/traces/small.trace",
+                           std::string(TARVIK_FIXTURES_DIR) + "/traces/queue_fill.trace",
+                           std::string(TARVIK_FIXTURES_DIR) + "/traces/masked.trace",
+                           std::string(TARVIK_DEMO_TRACE)}) {
+    SCOPED_TRACE(path);
     wchar_t wide[MAX_PATH * 2] = {};
     MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, MAX_PATH * 2);
     wchar_t full[MAX_PATH * 2] = {};
