@@ -339,5 +339,6 @@ HFONT CMFCListCtrlEx::OnGetCellFont(int nRow, int nColumn, DWORD) {
 }
 
 void CMFCListCtrlEx::ShowColumnMenu(HMENU hMenu, CPoint ptScreen) {
-  ::TrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, 0, m_hWnd, nullptr);
+  UINT nCommand = AfxTrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, m_hWnd);
+  if (nCommand) SendMessage(WM_COMMAND, nCommand, 0);
 }

@@ -169,6 +169,35 @@ TEST_F(ListCtrlExTest, HeaderMenuCommandTogglesItsColumn) {
   EXPECT_EQ(list.GetColumnStateCount(), 2);
 }
 
+// The menu as the framework shows it: the choice comes back to the list as its command.
+TEST(ListCtrlExMenu, ChosenHeaderItemTogglesItsColumn) {
+  CListHost host;
+  ASSERT_TRUE(host.CreateHost(400, 300));
+  CMFCListCtrlEx list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, CRect(0, 0, 400, 300), &host, kIdList));
+  list.InsertColumn(0, L"One", LVCFMT_LEFT, 60);
+  list.InsertColumn(1, L"Two", LVCFMT_LEFT, 70);
+  std::vector<std::wstring> items;
+  HWND hOwner = nullptr;
+  AfxSetPopupMenuHook([&](HMENU hMenu, HWND hWnd) -> UINT {
+    hOwner = hWnd;
+    for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i) {
+      WCHAR sz[64] = {};
+      ::GetMenuStringW(hMenu, static_cast<UINT>(i), sz, 64, MF_BYPOSITION);
+      items.push_back(sz);
+    }
+    return ID_LISTEX_COLUMN_FIRST + 1;
+  });
+  CPoint pt(20, 5);
+  list.ClientToScreen(&pt);
+  list.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list.m_hWnd), MAKELPARAM(pt.x, pt.y));
+  AfxSetPopupMenuHook(nullptr);
+  EXPECT_EQ(items, (std::vector<std::wstring>{L"One", L"Two"}));
+  EXPECT_EQ(hOwner, list.m_hWnd);
+  EXPECT_EQ(list.GetColumnWidth(1), 0) << "the chosen column is hidden";
+  EXPECT_EQ(list.GetColumnWidth(0), 60);
+}
+
 TEST_F(ListCtrlExTest, RightClickOnARowAsksTheParentAndShowsNoColumnMenu) {
   AddColumns({80, 120});
   list.SetItemCountEx(10);
