@@ -485,13 +485,21 @@ void CRecentFileList::UpdateMenu(CCmdUI* pCmdUI) {
 
 // ---- context menus ----
 
+CContextMenuManager::~CContextMenuManager() {
+  for (Entry& e : m_menus) ::DestroyMenu(e.hMenu);
+}
+
 BOOL CContextMenuManager::AddMenu(LPCWSTR lpszName, UINT uiMenuResId) {
+  HMENU hMenu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(uiMenuResId));
+  if (!hMenu) return FALSE;
   for (Entry& e : m_menus)
     if (e.name == lpszName) {
+      ::DestroyMenu(e.hMenu);
       e.id = uiMenuResId;
+      e.hMenu = hMenu;
       return TRUE;
     }
-  m_menus.push_back({lpszName, uiMenuResId});
+  m_menus.push_back({lpszName, uiMenuResId, hMenu});
   return TRUE;
 }
 
@@ -505,8 +513,14 @@ HMENU CContextMenuManager::GetMenuByName(LPCWSTR lpszName, UINT* puiOrigResID) c
   for (const Entry& e : m_menus)
     if (e.name == lpszName) {
       if (puiOrigResID) *puiOrigResID = e.id;
-      return ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(e.id));
+      return e.hMenu;
     }
+  return nullptr;
+}
+
+HMENU CContextMenuManager::GetMenuById(UINT nMenuResId) const {
+  for (const Entry& e : m_menus)
+    if (e.id == nMenuResId) return e.hMenu;
   return nullptr;
 }
 
@@ -517,7 +531,8 @@ UINT CContextMenuManager::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* p
 
 UINT CContextMenuManager::ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage,
                                         BOOL bRightAlign) {
-  HMENU hMenu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(uiMenuResId));
+  HMENU hKept = GetMenuById(uiMenuResId);
+  HMENU hMenu = hKept ? hKept : ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(uiMenuResId));
   if (!hMenu) return 0;
   HMENU hPopup = ::GetSubMenu(hMenu, 0);
   UINT result = 0;
@@ -530,8 +545,21 @@ UINT CContextMenuManager::ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pW
     else if (cmd && hOwner && !bOwnMessage) ::PostMessageW(hOwner, WM_COMMAND, cmd, 0);
     result = cmd;
   }
-  ::DestroyMenu(hMenu);
+  if (!hKept) ::DestroyMenu(hMenu);
   return result;
+}
+
+BOOL CMFCPopupMenu::Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL, BOOL bOwnMessage) {
+  CWnd* pTarget = bOwnMessage ? pWndParent : AfxGetMainWnd();
+  if (!pTarget) pTarget = pWndParent;
+  HWND hTarget = pTarget ? pTarget->m_hWnd : nullptr;
+  // The object goes first: the command's handler may show another popup menu.
+  delete this;
+  if (!hMenu || !::IsMenu(hMenu)) return FALSE;
+  if (pTarget) AfxUpdateMenuCmdUI(CMenu::FromHandle(hMenu), pTarget, FALSE);
+  UINT cmd = AfxTrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y, hTarget);
+  if (cmd && hTarget) ::SendMessageW(hTarget, WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
+  return TRUE;
 }
 
 // ---- extended application ----

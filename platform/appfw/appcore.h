@@ -161,14 +161,25 @@ class CWaitCursor {
   void Restore();
 };
 
-// Context menus registered by name from menu resources, shown at a screen point.
+// Context menus registered by name from menu resources, shown at a screen point. Each menu
+// registered is loaded once and kept: a program may change its items (GetMenuById) and every
+// later show has the change.
 class CContextMenuManager {
  public:
+  CContextMenuManager() = default;
+  ~CContextMenuManager();
+  CContextMenuManager(const CContextMenuManager&) = delete;
+  CContextMenuManager& operator=(const CContextMenuManager&) = delete;
+
+  // FALSE when the menu resource cannot be loaded. A name registered again takes the new menu.
   BOOL AddMenu(LPCWSTR lpszName, UINT uiMenuResId);
   BOOL AddMenu(UINT uiMenuNameResId, UINT uiMenuResId);
+  // The kept menu (its first popup is what shows); owned by the manager. Null when none.
   HMENU GetMenuByName(LPCWSTR lpszName, UINT* puiOrigResID = nullptr) const;
-  // The first popup of the menu resource; its command goes to pWndOwner as WM_COMMAND (with
-  // bRightAlign FALSE) or is returned (TrackPopupMenu's result) when bOwnMessage is FALSE.
+  HMENU GetMenuById(UINT nMenuResId) const;
+  // The first popup of the menu, the kept copy when it was registered, else loaded for this show;
+  // the owner's update handlers run first. The command chosen goes to pWndOwner as WM_COMMAND,
+  // sent before this returns when bOwnMessage is TRUE, posted otherwise; it is also returned.
   UINT ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd* pWndOwner, BOOL bOwnMessage = FALSE,
                      BOOL bRightAlign = FALSE);
   UINT TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* pWndOwner, BOOL bRightAlign = FALSE);
@@ -177,8 +188,21 @@ class CContextMenuManager {
   struct Entry {
     CString name;
     UINT id;
+    HMENU hMenu;
   };
   std::vector<Entry> m_menus;
+};
+
+// A popup menu shown at a screen point with the commands of the menu given (the menu is left to
+// the caller). Made with new, as programs write it: Create shows the menu through the
+// framework's popup seam and sends the chosen command, to pWndParent when bOwnMessage is TRUE,
+// else to the main window, and then deletes the object. bLocked (no customising) changes
+// nothing here: these menus are never customised.
+class CMFCPopupMenu {
+ public:
+  CMFCPopupMenu() = default;
+  virtual ~CMFCPopupMenu() = default;
+  BOOL Create(CWnd* pWndParent, int x, int y, HMENU hMenu, BOOL bLocked = FALSE, BOOL bOwnMessage = FALSE);
 };
 
 // The application class with the program-wide services: context menus, keyboard and tooltip

@@ -48,7 +48,10 @@ CPropertySheet* CPropertyPage::GetSheet() const {
 
 BOOL CPropertyPage::OnSetActive() { return TRUE; }
 BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
-BOOL CPropertyPage::OnApply() { return TRUE; }
+BOOL CPropertyPage::OnApply() {
+  OnOK();
+  return TRUE;
+}
 BOOL CPropertyPage::OnWizardFinish() { return TRUE; }
 
 void CPropertyPage::SetModified(BOOL bChanged) {
@@ -66,7 +69,12 @@ BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     case PSN_QUERYCANCEL: *pResult = OnQueryCancel() ? FALSE : TRUE; return TRUE;
     case PSN_WIZBACK: *pResult = OnWizardBack(); return TRUE;
     case PSN_WIZNEXT: *pResult = OnWizardNext(); return TRUE;
-    case PSN_WIZFINISH: *pResult = OnWizardFinish() ? FALSE : TRUE; return TRUE;
+    case PSN_WIZFINISH: {
+      BOOL bFinish = OnWizardFinish();
+      if (CPropertySheet* pSheet = bFinish ? GetSheet() : nullptr) pSheet->m_bFinished = TRUE;
+      *pResult = bFinish ? FALSE : TRUE;
+      return TRUE;
+    }
     default: return CDialog::OnNotify(wParam, lParam, pResult);
   }
 }
@@ -109,6 +117,7 @@ INT_PTR CPropertySheet::DoModal() {
   m_psh.phpage = pages.data();
   m_psh.pfnCallback = SheetCallback;
   t_pSheetInit = this;
+  m_bFinished = FALSE;
   INT_PTR r = ::PropertySheetW(&m_psh);
   t_pSheetInit = nullptr;
   // The sheet's window is gone; the pages' windows went with it.
@@ -117,7 +126,8 @@ INT_PTR CPropertySheet::DoModal() {
     if (p->m_hWnd) p->Detach();
   if (m_psh.hwndParent) ::SetActiveWindow(m_psh.hwndParent);
   // The control answers with the button that ended it: a positive value for OK or Finish.
-  return r > 0 ? IDOK : IDCANCEL;
+  if (r <= 0) return IDCANCEL;
+  return (m_psh.dwFlags & PSH_WIZARD) && m_bFinished ? ID_WIZFINISH : IDOK;
 }
 
 int CPropertySheet::GetActiveIndex() const {
@@ -144,7 +154,9 @@ void CPropertySheet::SetWizardButtons(DWORD dwFlags) { ::SendMessageW(m_hWnd, PS
 
 void CPropertySheet::PressButton(int nButton) { ::SendMessageW(m_hWnd, PSM_PRESSBUTTON, static_cast<WPARAM>(nButton), 0); }
 
-void CPropertySheet::EndDialog(int nEndID) { PressButton(nEndID == IDOK ? PSBTN_OK : PSBTN_CANCEL); }
+void CPropertySheet::EndDialog(int nEndID) {
+  PressButton(nEndID == IDOK ? PSBTN_OK : nEndID == ID_WIZFINISH ? PSBTN_FINISH : PSBTN_CANCEL);
+}
 
 LRESULT CPropertySheet::OnModalSeam(WPARAM, LPARAM) {
   AfxRunModalDialogHook(this);

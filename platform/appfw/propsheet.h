@@ -11,6 +11,11 @@
 
 class CPropertySheet;
 
+// What a wizard's buttons send, and what DoModal answers when Finish ended the wizard.
+#define ID_WIZBACK 0x3023
+#define ID_WIZNEXT 0x3024
+#define ID_WIZFINISH 0x3025
+
 class CPropertyPage : public CDialog {
   DECLARE_DYNAMIC(CPropertyPage)
  public:
@@ -19,6 +24,7 @@ class CPropertyPage : public CDialog {
 
   virtual BOOL OnSetActive();
   virtual BOOL OnKillActive();  // FALSE keeps the page (validation failed)
+  // The sheet's OK (or Apply): OnOK, then TRUE.
   virtual BOOL OnApply();
   virtual void OnReset() {}
   virtual BOOL OnQueryCancel() { return TRUE; }
@@ -57,7 +63,9 @@ class CPropertySheet : public CWnd {
   void SetWizardButtons(DWORD dwFlags);
   void SetTitle(LPCWSTR lpszText) { m_strCaption = lpszText; }
   void PressButton(int nButton);
+  // IDOK, ID_WIZFINISH or IDCANCEL: the button that ends the sheet.
   void EndDialog(int nEndID);
+  // IDOK when OK ended a tabbed sheet, ID_WIZFINISH when Finish ended a wizard, else IDCANCEL.
   virtual INT_PTR DoModal();
   virtual BOOL OnInitDialog();
 
@@ -68,7 +76,9 @@ class CPropertySheet : public CWnd {
   CString m_strCaption;
   CWnd* m_pParentWnd = nullptr;
   UINT m_nStartPage = 0;
+  BOOL m_bFinished = FALSE;  // a page took Finish
   LRESULT OnModalSeam(WPARAM, LPARAM);
+  friend class CPropertyPage;
   static int CALLBACK SheetCallback(HWND hWnd, UINT message, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,6 @@
 // Program-wide services of the application classes: OLE for the interface thread, numbers in
-// the workspace profile, the tooltip manager
-// behind ribbon and toolbar tips, files dropped on a frame, and the bold active tab.
+// the workspace profile, the tooltip manager behind ribbon and toolbar tips, files dropped on a
+// frame, the bold active tab, kept context menus and popup menus.
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -278,4 +278,126 @@ TEST(ProgramServices, ActiveTabLabelIsDrawnBoldInEveryLook) {
     host.DestroyWindow();
   }
   CMFCVisualManager::SetDefaultManager(nullptr);
+}
+
+// ---- context menus ----
+
+namespace {
+std::vector<std::string> g_menuCalls;
+
+// Stands for a view: handles a command of the menu and disables another.
+class CMenuOwner : public CWnd {
+ public:
+  explicit CMenuOwner(const char* name) : m_name(name) {}
+  void OnViewFirst() { g_menuCalls.push_back(m_name + ":command"); }
+  void OnUpdateDisabled(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+  std::string m_name;
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMenuOwner, CWnd)
+  ON_COMMAND(ID_CMD_VIEW_FIRST, &CMenuOwner::OnViewFirst)
+  ON_UPDATE_COMMAND_UI(ID_CMD_DISABLED, &CMenuOwner::OnUpdateDisabled)
+END_MESSAGE_MAP()
+
+// The popup seam for the length of a test: records each menu as it would show, chooses nCmd.
+struct SeenItem {
+  UINT id;
+  std::wstring text;
+  bool enabled;
+};
+class ScopedPopupAnswer {
+ public:
+  explicit ScopedPopupAnswer(UINT nCmd) {
+    AfxSetPopupMenuHook([this, nCmd](HMENU hPopup, HWND) {
+      std::vector<SeenItem> items;
+      for (int i = 0; i < ::GetMenuItemCount(hPopup); ++i) {
+        WCHAR text[128] = {};
+        ::GetMenuStringW(hPopup, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        UINT state = ::GetMenuState(hPopup, static_cast<UINT>(i), MF_BYPOSITION);
+        items.push_back({::GetMenuItemID(hPopup, i), text, !(state & (MF_GRAYED | MF_DISABLED))});
+      }
+      shown.push_back(items);
+      return nCmd;
+    });
+  }
+  ~ScopedPopupAnswer() { AfxSetPopupMenuHook(nullptr); }
+  const SeenItem* Item(size_t show, UINT id) const {
+    for (const SeenItem& item : shown.at(show))
+      if (item.id == id) return &item;
+    return nullptr;
+  }
+  std::vector<std::vector<SeenItem>> shown;
+};
+
+bool CreateOwner(CWnd& wnd, const wchar_t* title) {
+  return wnd.CreateEx(0, AfxRegisterWndClass(0), title, WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), nullptr, 0) != FALSE;
+}
+}  // namespace
+
+TEST(ProgramServices, RegisteredContextMenuIsKeptSoItsChangesShowEveryTime) {
+  ScopedApp app;
+  app->InitContextMenuManager();
+  CContextMenuManager* pMenus = app->GetContextMenuManager();
+  ASSERT_NE(pMenus, nullptr);
+  EXPECT_FALSE(pMenus->AddMenu(L"Missing", 4321)) << "no such menu resource";
+  EXPECT_EQ(pMenus->GetMenuById(4321), nullptr);
+  ASSERT_TRUE(pMenus->AddMenu(L"Gallery", IDR_GALLERY));
+  HMENU hKept = pMenus->GetMenuById(IDR_GALLERY);
+  ASSERT_NE(hKept, nullptr);
+  UINT id = 0;
+  EXPECT_EQ(pMenus->GetMenuByName(L"Gallery", &id), hKept) << "one copy, whichever way it is asked for";
+  EXPECT_EQ(id, static_cast<UINT>(IDR_GALLERY));
+  ::ModifyMenuW(::GetSubMenu(hKept, 0), ID_CMD_VIEW_FIRST, MF_BYCOMMAND | MF_STRING, ID_CMD_VIEW_FIRST, L"Renamed");
+
+  CMenuOwner owner("owner");
+  ASSERT_TRUE(CreateOwner(owner, L"owner"));
+  g_menuCalls.clear();
+  ScopedPopupAnswer answer(ID_CMD_VIEW_FIRST);
+  for (int show = 0; show < 2; ++show) {
+    SCOPED_TRACE(show);
+    EXPECT_EQ(pMenus->ShowPopupMenu(IDR_GALLERY, 10, 10, &owner, TRUE), static_cast<UINT>(ID_CMD_VIEW_FIRST));
+    ASSERT_EQ(answer.shown.size(), static_cast<size_t>(show + 1));
+    ASSERT_NE(answer.Item(show, ID_CMD_VIEW_FIRST), nullptr);
+    EXPECT_EQ(answer.Item(show, ID_CMD_VIEW_FIRST)->text, L"Renamed");
+    ASSERT_NE(answer.Item(show, ID_CMD_DISABLED), nullptr);
+    EXPECT_FALSE(answer.Item(show, ID_CMD_DISABLED)->enabled) << "the owner's update handler ran first";
+  }
+  EXPECT_EQ(g_menuCalls, (std::vector<std::string>{"owner:command", "owner:command"}));
+  EXPECT_TRUE(::IsMenu(hKept)) << "showing does not use up the kept menu";
+  owner.DestroyWindow();
+}
+
+TEST(ProgramServices, PopupMenuSendsItsCommandToTheOwnerOrTheMainWindow) {
+  struct Case {
+    BOOL bOwnMessage;
+    std::vector<std::string> calls;
+  };
+  const Case kCases[] = {
+      {TRUE, {"parent:command"}},
+      {FALSE, {"main:command"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.bOwnMessage);
+    ScopedApp app;
+    CMenuOwner parent("parent");
+    auto* pMain = new CMenuOwner("main");
+    ASSERT_TRUE(CreateOwner(parent, L"parent"));
+    ASSERT_TRUE(CreateOwner(*pMain, L"main"));
+    app->m_pMainWnd = pMain;
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_GALLERY));
+    g_menuCalls.clear();
+    ScopedPopupAnswer answer(ID_CMD_VIEW_FIRST);
+    auto* pPopup = new CMFCPopupMenu;
+    EXPECT_TRUE(pPopup->Create(&parent, 20, 20, menu.GetSubMenu(0)->GetSafeHmenu(), FALSE, c.bOwnMessage));
+    ASSERT_EQ(answer.shown.size(), 1u);
+    ASSERT_NE(answer.Item(0, ID_CMD_DISABLED), nullptr);
+    EXPECT_FALSE(answer.Item(0, ID_CMD_DISABLED)->enabled) << "the update handlers ran first";
+    EXPECT_EQ(g_menuCalls, c.calls);
+    EXPECT_TRUE(::IsMenu(menu.GetSafeHmenu())) << "the caller's menu stays the caller's";
+    parent.DestroyWindow();
+    pMain->DestroyWindow();
+    app->m_pMainWnd = nullptr;
+    delete pMain;
+  }
 }

@@ -29,6 +29,7 @@ class CPageOne : public CPropertyPage {
     g_log.push_back("one:next");
     return CPropertyPage::OnWizardNext();
   }
+  void OnOK() override { g_log.push_back("one:ok"); }
 };
 
 class CPageTwo : public CPropertyPage {
@@ -43,6 +44,7 @@ class CPageTwo : public CPropertyPage {
     g_log.push_back("two:finish");
     return TRUE;
   }
+  void OnOK() override { g_log.push_back("two:ok"); }
 };
 
 class SheetTest : public testing::Test {
@@ -71,11 +73,54 @@ TEST_F(SheetTest, WizardWalkedNextThenFinish) {
   sheet.AddPage(&one);
   sheet.AddPage(&two);
   sheet.SetWizardMode();
-  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(sheet.DoModal(), ID_WIZFINISH) << "Finish, not any other ending";
   EXPECT_EQ(activeAfterNext, 1);
   std::vector<std::string> expected = {"one:active", "one:next", "two:active", "two:finish"};
   EXPECT_EQ(g_log, expected);
   EXPECT_EQ(one.m_nValue, 77) << "leaving the page took its values";
+}
+
+// What DoModal answers for each way a sheet ends, and which pages hear OK.
+TEST_F(SheetTest, DoModalAnswersTheButtonThatEndedTheSheet) {
+  struct Case {
+    const char* ending;
+    bool wizard;
+    int button;  // for EndDialog
+    bool visitSecond;
+    INT_PTR result;
+    std::vector<std::string> oks;
+  };
+  const Case kCases[] = {
+      {"tabbed OK", false, IDOK, false, IDOK, {"one:ok"}},  // a page never shown has no window to apply
+      {"tabbed OK after both pages", false, IDOK, true, IDOK, {"one:ok", "two:ok"}},
+      {"tabbed Cancel", false, IDCANCEL, true, IDCANCEL, {}},
+      {"wizard Cancel", true, IDCANCEL, false, IDCANCEL, {}},
+      {"wizard Finish", true, ID_WIZFINISH, true, ID_WIZFINISH, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.ending);
+    g_log.clear();
+    AfxSetModalDialogHook([&](CWnd* w) {
+      auto* sheet = static_cast<CPropertySheet*>(w);
+      if (c.visitSecond) {
+        if (c.wizard) sheet->PressButton(PSBTN_NEXT);
+        else sheet->SetActivePage(1);
+        PumpMessages(20, 2);
+      }
+      sheet->EndDialog(c.button);
+    });
+    CPageOne one;
+    CPageTwo two;
+    CPropertySheet sheet(L"Ending");
+    sheet.AddPage(&one);
+    sheet.AddPage(&two);
+    if (c.wizard) sheet.SetWizardMode();
+    EXPECT_EQ(sheet.DoModal(), c.result);
+    std::vector<std::string> oks;
+    for (const std::string& line : g_log)
+      if (line.find(":ok") != std::string::npos) oks.push_back(line);
+    EXPECT_EQ(oks, c.oks);
+  }
 }
 
 TEST_F(SheetTest, InvalidPageValueKeepsThePage) {

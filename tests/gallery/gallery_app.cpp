@@ -335,7 +335,8 @@ void CMainFrame::OnWizard() {
   sheet.AddPage(&done);
   sheet.SetWizardMode();
   INT_PTR result = sheet.DoModal();
-  AfxTestLog(L"wizard done %s %s", result == IDOK ? L"finish" : L"cancel", name.m_strName.GetString());
+  AfxTestLog(L"wizard done %s %s", result == ID_WIZFINISH ? L"finish" : result == IDOK ? L"ok" : L"cancel",
+             name.m_strName.GetString());
 }
 
 void CMainFrame::OnShowPage(UINT nID) {
