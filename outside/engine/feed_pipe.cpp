@@ -126,6 +126,7 @@ const Verb kVerbs[] = {
     {L"hostname", 2, L"hostname <address> <name>"},
     {L"fail", 2, L"fail <Interface.Method> <hresult>"},
     {L"clear-failures", 0, L"clear-failures"},
+    {L"exclude", 3, L"exclude <log id> <field index> <0|1>"},
 };
 
 std::wstring Refuse(const std::wstring& why) { return HexCode(L"error", E_INVALIDARG) + L"\n" + why; }
@@ -178,6 +179,14 @@ HRESULT Call(IQznEngineFeed* feed, const std::wstring& verb, const std::vector<s
       return E_INVALIDARG;
     }
     return feed->FailMethod(Bstr(f[1]), HRESULT(code));
+  }
+  if (verb == L"exclude") {
+    ULONG id = 0, index = 0, flag = 0;
+    if (!ParseNumber(f[1], 0x7FFFFFFF, &id) || !ParseNumber(f[2], 0x7FFFFFFF, &index) || !ParseNumber(f[3], 1, &flag)) {
+      *why = L"not a log id, field index and 0 or 1: " + f[1] + L" " + f[2] + L" " + f[3];
+      return E_INVALIDARG;
+    }
+    return feed->ExcludeProperty(LONG(id), LONG(index), LONG(flag));
   }
   return feed->ClearFailures();
 }

@@ -465,3 +465,12 @@ STDMETHODIMP CGraphManager::ClearFailures() {
   core_->faults.Clear();
   return S_OK;
 }
+
+STDMETHODIMP CGraphManager::ExcludeProperty(LONG nLogId, LONG nIndex, LONG bExcluded) {
+  if (nLogId < 0 || nIndex < 0) return E_INVALIDARG;
+  auto log = core_->logs.ById(ULONG(nLogId));
+  FieldDecl field;
+  if (!log || !log->GetField(ULONG(nIndex), &field)) return E_INVALIDARG;
+  field.excluded = bExcluded != 0;
+  return log->SetField(ULONG(nIndex), field) ? S_OK : E_INVALIDARG;
+}

@@ -53,6 +53,7 @@ class CGraphManager : public EngineObject<IQznGraphManager, IQznEngineFeed> {
   STDMETHODIMP SetHostName(ULONG dwAddress, BSTR bstrName) override;
   STDMETHODIMP FailMethod(BSTR bstrMethod, HRESULT hrResult) override;
   STDMETHODIMP ClearFailures() override;
+  STDMETHODIMP ExcludeProperty(LONG nLogId, LONG nIndex, LONG bExcluded) override;
 
  private:
   ~CGraphManager() override;

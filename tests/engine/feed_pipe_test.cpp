@@ -83,6 +83,15 @@ class EngineFeedPipe : public testing::Test {
     return logModule;
   }
 
+  // The log of the type with a reference for the caller, or null.
+  IQznLogObject* LogOfType(LONG type) {
+    IQznLogModule* logModule = LogModule();
+    IQznLogObject* log = nullptr;
+    if (logModule && logModule->GetLogObjectByType(type, &log) != S_OK) log = nullptr;
+    if (logModule) logModule->Release();
+    return log;
+  }
+
   // One field's text of the rows of a log (by type) that match the filter; "(no log)" if absent.
   std::vector<std::wstring> Column(LONG type, const wchar_t* filter, const wchar_t* field) {
     std::vector<std::wstring> texts;
@@ -161,6 +170,29 @@ TEST_F(EngineFeedPipe, EachVerbReachesTheEngine) {
   EXPECT_EQ(Take(name), L"www.example.test");
   dns->Release();
 
+  // A field becomes one of the engine's own, and the module's again.
+  IQznLogObject* conversations = LogOfType(3);
+  ASSERT_NE(conversations, nullptr);
+  LONG id = 0;
+  conversations->get_ID(&id);
+  auto excluded = [&] {
+    IQznPropertySchema* schema = nullptr;
+    conversations->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&schema));
+    IQznPropertyInfo* info = nullptr;
+    LONG flags = 0;
+    if (schema && schema->GetPropertyInfo(1, &info) == S_OK) {
+      info->get_Flags(&flags);
+      info->Release();
+    }
+    if (schema) schema->Release();
+    return (flags & 4) != 0;
+  };
+  EXPECT_EQ(Call(L"exclude " + std::to_wstring(id) + L" 1 1"), L"ok");
+  EXPECT_TRUE(excluded());
+  EXPECT_EQ(Call(L"exclude " + std::to_wstring(id) + L" 1 0"), L"ok");
+  EXPECT_FALSE(excluded());
+  conversations->Release();
+
   EXPECT_EQ(Call(L"fail IQznGraphManager.Run 0x80004005"), L"ok");
   EXPECT_EQ(graph_->Run(), E_FAIL);
   EXPECT_EQ(Call(L"clear-failures"), L"ok");
@@ -192,6 +224,10 @@ TEST_F(EngineFeedPipe, BadRequestsGetAnErrorAnswerAndTheEngineGoesOn) {
       L"fail IQznGraphManager.Run not-a-code",
       L"fail IQznGraphManager.Runn 0x80004005",  // the engine's own refusal
       L"clear-failures now",
+      L"exclude 1 0",
+      L"exclude x 0 1",
+      L"exclude 1 0 2",
+      L"exclude 999999 0 1",  // no such log
       L"http 1 a b c\nhttp 1 a b c",
   };
   for (const wchar_t* line : bad) {

@@ -25,6 +25,10 @@ IQznEngineFeed : public IUnknown {
   // a name that no method answers to.
   virtual HRESULT STDMETHODCALLTYPE FailMethod(BSTR bstrMethod, HRESULT hrResult) = 0;
   virtual HRESULT STDMETHODCALLTYPE ClearFailures() = 0;
+  // Marks field nIndex of the log with id nLogId as one of the engine's own (bExcluded) or
+  // gives it back to the module; the schema's flags then say so. E_INVALIDARG for a log or
+  // index that does not exist.
+  virtual HRESULT STDMETHODCALLTYPE ExcludeProperty(LONG nLogId, LONG nIndex, LONG bExcluded) = 0;
 };
 #ifdef __CRT_UUID_DECL
 __CRT_UUID_DECL(IQznEngineFeed, 0x6b0c3d21, 0x5a44, 0x4e0b, 0x9c, 0x1d, 0x2f, 0x7e, 0x4a, 0x9b, 0x13, 0x01)
