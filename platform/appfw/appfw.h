@@ -27,5 +27,6 @@
 #include "datetime.h"
 #include "file.h"
 #include "inet.h"
+#include "bytearray.h"
 #include "testmode.h"
 #include "tooltip.h"
