@@ -1,4 +1,4 @@
-// TarvikFeed.exe [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--report F]
+// TarvikFeed.exe [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--watch] [--report F]
 // Plays a recorded trace into a running capture: see feed_player.h. The default trace is
 // demo.trace beside the program. Exit codes: 0 every record taken, 1 not (or a bad trace),
 // 2 no capture within --wait, 3 bad options.
@@ -35,7 +35,7 @@ void Print(FILE* stream, const std::wstring& text) {
 }
 
 int Usage() {
-  Print(stderr, L"usage: TarvikFeed [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--report F]");
+  Print(stderr, L"usage: TarvikFeed [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--watch] [--report F]");
   return 3;
 }
 
@@ -68,6 +68,8 @@ int main() {
     wchar_t* end = nullptr;
     if (arg == L"--once") {
       options.once = true;
+    } else if (arg == L"--watch") {
+      options.watch = true;
     } else if (arg == L"--trace" && hasValue) {
       trace = argv[++i];
     } else if (arg == L"--report" && hasValue) {

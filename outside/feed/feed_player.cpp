@@ -19,6 +19,24 @@ constexpr DWORD kCapturePollMs = 100;
 constexpr DWORD kWorkerStartMs = 20000;
 constexpr DWORD kModuleWaitMs = 10000;
 constexpr DWORD kPipeWaitMs = 5000;
+constexpr DWORD kWatchEveryMs = 500;
+constexpr int kWatchImageTries = 10;
+
+// The program file of a process: its first module.
+bool MainModule(DWORD pid, uint64_t* base, uint64_t* size, std::wstring* path) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  MODULEENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  bool found = Module32FirstW(snapshot, &entry) != FALSE;
+  if (found) {
+    *base = uint64_t(uintptr_t(entry.modBaseAddr));
+    *size = entry.modBaseSize;
+    *path = entry.szExePath;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
 
 std::wstring WithoutSlash(std::wstring path) {
   while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
@@ -171,6 +189,7 @@ int FeedPlayer::Play() {
           }
           paused += GetTickCount() - pauseStart;
         }
+        if (options_.watch) WatchTick();
         DWORD now = GetTickCount() - roundStart - paused;
         if (now >= due) break;
         Sleep(due - now < 50 ? due - now : 50);
@@ -295,6 +314,7 @@ bool FeedPlayer::StartWorker(const TraceLine& line, LineFacts* facts) {
          GetTickCount() - start < kModuleWaitMs) {
     Sleep(20);
   }
+  ownPids_[worker->pid] = true;
   facts->pid = worker->pid;
   facts->threadId = worker->tid;
   facts->parentPid = worker->parentPid;
@@ -446,6 +466,83 @@ void FeedPlayer::SendNetwork(const std::wstring& request) {
   }
   ++counts_.networkFailed;
   error_ = L"no engine feed pipe for \"" + request + L"\"";
+}
+
+void FeedPlayer::WatchTick() {
+  DWORD now = GetTickCount();
+  if (watchStarted_ && now - lastWatch_ < kWatchEveryMs) return;
+  lastWatch_ = now;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  std::map<DWORD, Watched> seen;
+  PROCESSENTRY32W process = {};
+  process.dwSize = sizeof process;
+  for (BOOL more = Process32FirstW(snapshot, &process); more; more = Process32NextW(snapshot, &process)) {
+    seen[process.th32ProcessID].parent = process.th32ParentProcessID;
+  }
+  THREADENTRY32 thread = {};
+  thread.dwSize = sizeof thread;
+  for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread)) {
+    auto found = seen.find(thread.th32OwnerProcessID);
+    if (found != seen.end() && !found->second.thread) found->second.thread = thread.th32ThreadID;
+  }
+  CloseHandle(snapshot);
+  seen.erase(GetCurrentProcessId());
+  for (const auto& own : ownPids_) seen.erase(own.first);
+  if (!watchStarted_) {
+    watched_ = seen;  // what ran before the feed is not news
+    watchStarted_ = true;
+    return;
+  }
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  int16_t time[8];
+  RecordTime(local, time);
+  std::vector<FeedRecord> records;
+  auto add = [&](const wchar_t* kind, const LineFacts& facts) {
+    TraceLine line;
+    line.kind = kind;
+    line.fields[L"path"] = facts.imagePath;
+    for (FeedRecord& r : MakeRecords(line, facts, paths_, time, &fileSequence_, &processSequence_)) {
+      // An image not listed yet follows later; a thread not known is left out.
+      if (r.queue == PROCMON_QUEUE_IMAGE && !facts.imageSize) continue;
+      bool thread = r.queue == PROCMON_QUEUE_PROCESS && PmGet32(r.bytes.data() + PM_PROC_KIND) != 1;
+      if (thread && !facts.threadId) continue;
+      records.push_back(std::move(r));
+    }
+  };
+  for (auto& [pid, facts] : seen) {
+    auto before = watched_.find(pid);
+    if (before == watched_.end()) {
+      LineFacts f;
+      f.pid = pid;
+      f.parentPid = facts.parent;
+      f.threadId = facts.thread;
+      facts.imageTries = MainModule(pid, &f.imageBase, &f.imageSize, &f.imagePath) ? 0 : kWatchImageTries;
+      add(L"start", f);
+    } else if (before->second.imageTries > 0) {
+      facts.thread = before->second.thread;
+      facts.imageTries = before->second.imageTries - 1;
+      LineFacts f;
+      f.pid = pid;
+      if (MainModule(pid, &f.imageBase, &f.imageSize, &f.imagePath)) {
+        facts.imageTries = 0;
+        add(L"load", f);
+      }
+    } else {
+      facts.thread = before->second.thread;
+    }
+  }
+  for (const auto& [pid, facts] : watched_) {
+    if (seen.count(pid)) continue;
+    LineFacts f;
+    f.pid = pid;
+    f.parentPid = facts.parent;
+    f.threadId = facts.thread;
+    add(L"exit", f);
+  }
+  watched_ = std::move(seen);
+  if (!records.empty()) SendRecords(records);
 }
 
 std::wstring FeedPlayer::ReportText() const {

@@ -24,6 +24,9 @@ struct FeedOptions {
   std::wstring workerExe;  // the demo worker, copied under the trace's names
   std::wstring helperDll;  // what a library the trace drops is made of
   std::wstring demoDir;    // %DEMO%, also where the workers are copied
+  // Also feeds processes that start or end in the session after the feed began (its own
+  // workers aside), so a program the user starts shows up.
+  bool watch = false;
 };
 
 struct FeedCounts {
@@ -58,6 +61,8 @@ class FeedPlayer {
   const std::wstring& LastError() const { return error_; }
   // Whether it is waiting for a capture to start (any thread may ask).
   bool WaitingForCapture() const { return waiting_; }
+  // Whether the watch took its first snapshot, after which new processes are fed.
+  bool Watching() const { return watchStarted_; }
 
  private:
   struct Worker;
@@ -72,6 +77,7 @@ class FeedPlayer {
   bool SendTo(FeedDevice device, std::vector<uint8_t> frames);
   void SendNetwork(const std::wstring& request);
   DWORD TarvikPid();
+  void WatchTick();
   void Sleep(DWORD ms);
 
   std::vector<TraceLine> lines_;
@@ -84,4 +90,15 @@ class FeedPlayer {
   std::map<std::wstring, std::unique_ptr<Worker>> workers_;  // by trace name
   uint64_t fileSequence_ = 1, processSequence_ = 1;
   DWORD tarvikPid_ = 0;
+  // The watch: processes of the last snapshot (pid -> parent), ours, and those whose image
+  // record waits for their loader to list it.
+  struct Watched {
+    DWORD parent = 0;
+    DWORD thread = 0;
+    int imageTries = 0;  // 0 once the image was fed or given up
+  };
+  std::map<DWORD, Watched> watched_;
+  std::map<DWORD, bool> ownPids_;
+  std::atomic<bool> watchStarted_{false};
+  DWORD lastWatch_ = 0;
 };

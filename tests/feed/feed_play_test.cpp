@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <map>
 #include <string>
@@ -346,6 +347,53 @@ TEST_F(FeedPlay, WithoutACaptureTheFeedWaitsAndDropsNothing) {
   EXPECT_EQ(player.Counts().sent, 4u);
   EXPECT_EQ(player.Counts().queued, 4u);
   EXPECT_EQ(player.Counts().idle, 0u);
+}
+
+TEST_F(FeedPlay, WatchFeedsAProcessStartedAfterTheFeedButNotItsOwnWorkers) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  std::vector<TraceLine> lines;
+  std::wstring error;
+  ASSERT_TRUE(ReadTrace("tarvik-trace 1\n0 start own.exe\n600000 exit own.exe\n",
+                        MachineVariables(options_.demoDir), &lines, &error));
+  options_.watch = true;
+  options_.speed = 1;
+  FeedPlayer player(lines, options_);
+  std::thread playing([&] { player.Play(); });
+  ASSERT_TRUE(Eventually([&] { return player.Watching(); }));
+
+  // A process of the session: the worker with no feed to talk to waits a few seconds, then ends.
+  std::wstring exe = Full(TARVIK_DEMO_WORKER);
+  std::wstring command = L"\"" + exe + L"\"";
+  SetEnvironmentVariableW(L"TARVIK_DEMO_CHANNEL", L"\\\\.\\pipe\\TarvikDemo-nobody");
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  BOOL started = CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableW(L"TARVIK_DEMO_CHANNEL", nullptr);
+  ASSERT_TRUE(started);
+  CComPtr<IDispatch> log;
+  processes_->GetProcessLogObjects(&log);
+  std::wstring ofIt = L"pid = " + std::to_wstring(pi.dwProcessId);
+  EXPECT_TRUE(Eventually([&] { return Rows(log, ofIt) >= 3; })) << "its start, thread and image";
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  EXPECT_TRUE(Eventually([&] { return Rows(log, ofIt) >= 4; })) << "its end";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  // own.exe came from the trace only: its start, thread and image, none again from the watch.
+  DWORD own = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"own.exe") == 0 && entry.th32ParentProcessID == GetCurrentProcessId()) {
+      own = entry.th32ProcessID;
+    }
+  }
+  CloseHandle(snapshot);
+  player.Stop();
+  playing.join();
+  ASSERT_NE(own, 0u);
+  EXPECT_EQ(Rows(log, L"pid = " + std::to_wstring(own)), 3);
 }
 
 }  // namespace
