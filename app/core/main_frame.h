@@ -1,0 +1,95 @@
+// The program's main window. Creating it hosts everything the program watches with: the
+// drivers folder on the search path, the token's privileges, the analysis engine, the optional
+// analysis modules listed in the machine registry, the engine's built-in parts and the two
+// monitor modules. It keeps their interfaces for its whole life (other parts of the program
+// find them here), builds the ribbon, the status bar and the two docking panes, applies the
+// look, and on destruction stops a running capture and shuts the engine down.
+#pragma once
+
+#include "appfw_controls.h"
+#include "com_ptr.h"
+#include "ftp_upload.h"
+#include "page_placeholders.h"
+#include "qzn_engine.h"
+
+class CTarvikDoc;
+
+class CMainFrame : public CFrameWndEx, public CFtpUploadHost {
+  DECLARE_DYNCREATE(CMainFrame)
+
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // One reference each, taken when obtained; written only while the frame is created, read
+  // from the modules' worker threads afterwards. Released by the destructor in the reverse
+  // order (statistics first, graph manager last), after the member windows are gone.
+  CComPtr<IQznGraphManager> m_pGraphManager;
+  CComPtr<IQznPacketsProvider> m_pPacketsProvider;
+  CComPtr<IQznModuleControl> m_pPacketsProviderControl;  // held, not called
+  CComPtr<IQznIPModule> m_pIPModule;
+  CComPtr<IQznTCPModule> m_pTCPModule;                    // held, not called
+  CComPtr<IQznLogModule> m_pLogModule;
+  CComPtr<IQznDNSAnalyzer> m_pDNSAnalyzer;                // null when the engine has none
+  CComPtr<IQznFileMonitorObject> m_pFileMonitor;
+  CComPtr<IQznProcessRegMonitorObject> m_pProcessRegMonitor;
+  CComPtr<IQznStatObject> m_pStatObject;
+
+  CMFCRibbonBar m_wndRibbonBar;
+  CMFCRibbonStatusBar m_wndStatusBar;
+  CProcessTreeView m_wndProcessTree;
+  CEventPropertyTaskPane m_wndEventProperty;
+
+  BOOL m_bCapturing = FALSE;          // a capture is running
+  CTarvikDoc* m_pDocument = nullptr;  // set by the tab view; not owned
+  CView* m_pCurrentView = nullptr;    // the tab page last activated
+  BOOL m_bShowEventPane = TRUE;       // the event detail pane is wanted on the event pages
+
+  BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                 CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+  // Steps of OnCreate.
+  static void AppendDriversToPath();
+  static void EnableAllPrivileges();
+  BOOL CreateModules();
+  BOOL CreatePanes();
+  void SetPaneIcons(BOOL bHiColorIcons);
+
+  // The report upload's host: the application's settings, and the options dialog to ask.
+  CProjectSettings& GetUploadSettings() override;
+  void AskForUploadAccount() override;
+
+  // Called by the tab view after a page change: the event detail pane shows on the event pages
+  // while it is wanted, and never on the others.
+  void UpdateEventPropertyPane();
+  // Whether the page is one of the three event pages.
+  static BOOL IsEventPage(const CView* pView);
+
+ protected:
+  int OnCreate(LPCREATESTRUCT lpcs);
+  void OnDestroy();
+  void OnApplicationLook(UINT id);
+  void OnUpdateApplicationLook(CCmdUI* pCmdUI);
+  void OnRibbonOptions();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void OnUpdateFilePrintPreview(CCmdUI* pCmdUI);
+  void OnShowProcessTreeWindow();
+  void OnShowEventPropertyWindow();
+  void OnUpdateShowEventPropertyWindow(CCmdUI* pCmdUI);
+  LRESULT OnPressPaneCloseButton(WPARAM wParam, LPARAM lParam);
+  void OnToolsProjectOptions();
+  void OnProductFeedback();
+  void OnHomePage();
+  void OnContextHelp();
+
+  // Test mode: the frame's answers to a driving test ("state", "where ...").
+  BOOL AnswerTestQuestion(const std::wstring& question);
+  void AnswerState();
+  void AnswerWhere(const std::wstring& name);
+  DECLARE_MESSAGE_MAP()
+};
+
+// The main frame of the running program, or null.
+CMainFrame* GetMainFrame();

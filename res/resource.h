@@ -1,0 +1,220 @@
+// Every resource, command and control id of the program. Each area's .rc file uses these; the
+// numbers are fixed (the profile, the ribbon layout and the tests rely on them).
+#pragma once
+
+// ---- start-up, main frame, tab view and options ----
+#define IDD_ABOUTBOX 100
+#define IDP_OLE_INIT_FAILED 100
+#define IDS_DASHBOARD_LABEL 102
+#define IDS_REGISTRY_LABEL 103
+#define IDS_FILESYSTEM_LABEL 104
+#define IDS_NETWORK_LABEL 105
+#define IDS_PROCESS_LABEL 106
+#define IDS_MAINFRAME_TITLE 115
+#define ID_STATUSBAR_PANE1 120
+#define ID_STATUSBAR_PANE2 121
+#define IDS_STATUS_PANE1 122
+#define IDS_STATUS_PANE2 123
+#define IDR_MAINFRAME 128  // menu, icon and the document type string
+#define IDC_PROCESS_TREE_PANE 134
+#define IDS_PROCESS_TREE_CAPTION 156
+#define IDI_PROCESS_TREE 163
+#define IDI_PROCESS_TREE_HC 164
+#define IDR_MENU_IMAGES 179      // toolbar whose images the menus may show
+#define IDB_MENU_IMAGES_24 180   // its high-colour strip
+#define IDR_RIBBON 307
+#define IDS_ENGINE_LOAD_FAILED 331
+#define IDC_EVENT_DETAIL_PANE 377
+#define IDS_EVENT_DETAIL_CAPTION 377
+#define IDS_REPORT_LABEL 383
+#define IDS_PROCESS_TREE_MENU 384
+#define IDS_EVENTS_MENU 385
+#define IDS_REPORTS_MENU 387
+#define IDS_ABOUT_VERSION 441
+#define IDD_OPTIONS 446
+#define IDS_ENTER_TEMPLATE 446
+#define IDB_RIBBON_SMALL 3071
+#define IDB_RIBBON_LARGE 3072
+
+// Context menus, registered by name at start-up; each view that shows one adds its menu.
+#define IDR_PROCESS_TREE_MENU 360
+#define IDR_EVENTS_MENU 361
+#define IDR_REPORTS_MENU 362
+#define IDR_NETWORK_MENU 363
+
+// Controls of the About box and the options dialog.
+#define IDC_DEFAULT_TEMPLATE 1022
+#define IDC_CUSTOM_TEMPLATE 1023
+#define IDC_TEMPLATE_PATH 1024
+#define IDC_FTP_SERVER 1031
+#define IDC_FTP_ACCOUNT 1032
+#define IDC_FTP_PASSWORD 1033
+#define IDC_FTP_DIRECTORY 1034
+#define IDC_ABOUT_VERSION 1067
+#define IDC_ABOUT_TITLE 1147
+
+// Application looks (menu 128); 219 is in no resource.
+#define ID_VIEW_APPLOOK_WIN_2000 205
+#define ID_VIEW_APPLOOK_OFF_XP 206
+#define ID_VIEW_APPLOOK_WIN_XP 207
+#define ID_VIEW_APPLOOK_OFF_2003 208
+#define ID_VIEW_APPLOOK_VS_2005 209
+#define ID_VIEW_APPLOOK_VS_2008 210
+#define ID_VIEW_APPLOOK_OFF_2007_BLUE 215
+#define ID_VIEW_APPLOOK_OFF_2007_BLACK 216
+#define ID_VIEW_APPLOOK_OFF_2007_SILVER 217
+#define ID_VIEW_APPLOOK_OFF_2007_AQUA 218
+#define ID_VIEW_APPLOOK_WINDOWS_7 219
+#define ID_TOOLS_OPTIONS 220  // the ribbon's customisation dialog
+#define ID_VIEW_CAPTION_BAR 221
+
+// Ribbon commands.
+#define ID_STOP_CAPTURE_BUTTON 32778
+#define ID_START_CAPTUE_BUTTON 32779
+#define ID_SHOWPROCESSTREEWINDOW_BUTTON 32784
+#define ID_SHOWEVENTPROPERTYWINDOW_BUTTON 32785
+#define ID_CREATE_REPORTS_BUTTON 32786
+#define ID_FILTER_SETTINGS_BUTTON 32794
+#define ID_CLEAR_DATA_BUTTON 32795
+#define ID_TOOLS_PROJECT_OPTIONS 32813
+#define ID_HOME_PAGE 32817
+#define ID_PRODUCT_FEEDBACK 32818
+
+// The framework's ids, for the resource compiler, which does not read the framework's headers
+// (same values and spelling, so either definition may come first).
+#ifndef ID_FILE_NEW
+#define ID_FILE_NEW 0xE100
+#define ID_FILE_OPEN 0xE101
+#define ID_FILE_SAVE 0xE103
+#define ID_FILE_SAVE_AS 0xE104
+#define ID_FILE_PRINT_SETUP 0xE106
+#define ID_FILE_PRINT 0xE107
+#define ID_FILE_PRINT_DIRECT 0xE108
+#define ID_FILE_PRINT_PREVIEW 0xE109
+#define ID_FILE_MRU_FILE1 0xE110
+#define ID_EDIT_COPY 0xE122
+#define ID_EDIT_SELECT_ALL 0xE12A
+#define ID_APP_ABOUT 0xE140
+#define ID_APP_EXIT 0xE141
+#define ID_VIEW_STATUS_BAR 0xE801
+#endif
+#ifndef ID_CONTEXT_HELP
+#define ID_CONTEXT_HELP 0xE145
+#endif
+#ifndef AFX_IDS_APP_TITLE
+#define AFX_IDS_APP_TITLE 0xE000
+#endif
+
+// ---- activity lists and event pane ----
+// Column labels of the event detail.
+#define IDS_COLUMN_TIME 108
+#define IDS_COLUMN_PROCESS_NAME 109
+#define IDS_COLUMN_PID 110
+#define IDS_COLUMN_OPERATION 111
+#define IDS_COLUMN_PATH 112
+#define IDS_COLUMN_RESULT 113
+#define IDS_COLUMN_SUMMARY 114
+#define IDS_COLUMN_NO 308
+#define IDS_SEVERITY_LABEL 376
+#define IDS_SEVERITY_INFORMATION 379
+#define IDS_SEVERITY_NOTICE 380
+#define IDS_SEVERITY_WARNING 381
+#define IDS_SEVERITY_CRITICAL 382
+// Operation display names, by operation code.
+#define IDS_OP_UNKNOWN 357
+#define IDS_OP_PROCESS_CREATE 207
+#define IDS_OP_PROCESS_START 208
+#define IDS_OP_PROCESS_EXIT 209
+#define IDS_OP_THREAD_CREATE 210
+#define IDS_OP_THREAD_EXIT 211
+#define IDS_OP_LOAD_IMAGE 212
+#define IDS_OP_CREATE_KEY 226
+#define IDS_OP_OPEN_KEY 227
+#define IDS_OP_DELETE_KEY 228
+#define IDS_OP_DELETE_VALUE_KEY 229
+#define IDS_OP_SET_VALUE_KEY 230
+#define IDS_OP_ENUMERATE_KEY 236
+#define IDS_OP_ENUMERATE_VALUE_KEY 237
+#define IDS_OP_QUERY_KEY 238
+#define IDS_OP_QUERY_VALUE_KEY 239
+#define IDS_OP_KEY_HANDLE_CLOSE 240
+#define IDS_OP_CREATE_FILE 241
+#define IDS_OP_OPEN_FILE 328
+#define IDS_OP_CREATE_FOLDER 329
+#define IDS_OP_OPEN_FOLDER 330
+#define IDS_OP_CLOSE_FILE 303
+#define IDS_OP_CLOSE_FOLDER 321
+#define IDS_OP_READ_FILE 304
+#define IDS_OP_WRITE_FILE 310
+#define IDS_OP_DELETE 316
+#define IDS_OP_DELETE_FOLDER 319
+#define IDS_OP_RENAME_FILE 317
+#define IDS_OP_RENAME_FOLDER 320
+// Result names, by result value.
+#define IDS_RESULT_SUCCESS 2300
+#define IDS_RESULT_FAILURE 2301
+#define IDS_RESULT_BUFFER_OVERFLOW 2302
+#define IDS_RESULT_NO_MORE_ENTRIES 2303
+#define IDS_RESULT_NAME_NOT_FOUND 2304
+#define IDS_RESULT_PATH_NOT_FOUND 2305
+#define IDS_RESULT_END_OF_FILE 2306
+#define IDS_RESULT_REPARSE 2307
+#define IDS_RESULT_FILE_CREATED 2308
+#define IDS_RESULT_FILE_OPENED 2309
+#define IDS_RESULT_FILE_OVERWRITTEN 2310
+#define IDS_RESULT_FILE_SUPERSEDED 2311
+#define IDS_RESULT_FILE_EXISTS 2312
+#define IDS_RESULT_FILE_NOT_EXIST 2313
+// The activity pages' toolbar, its commands, the list and the event pane's icons (0-4; 5-17 are
+// the dashboard's).
+#define IDR_ACTIVITY_TOOLBAR 310
+#define IDC_ACTIVITY_TOOLBAR 59402
+#define IDC_ACTIVITY_LIST 107
+#define IDB_EVENT_ICONS 363
+#define ID_BROWSER 32789
+#define ID_REFRESH 32798
+#define ID_EXPORT 32799
+#define ID_HIGHLIGHT_PROCESS_NAME 32803
+#define ID_HIGHLIGHT_PID 32804
+#define ID_HIGHLIGHT_SELECTED 32805
+#define ID_HIGHLIGHT_OPERATION 32807
+#define ID_HIGHLIGHT_RESET 32809
+#define ID_AUTO_SCROLL 32810
+// Process details: names of the idle and system processes, application types, priority classes
+// and the signature findings.
+#define IDS_PROCESS_IDLE 143
+#define IDS_APPTYPE_CONSOLE 144
+#define IDS_APPTYPE_WINDOWS 145
+#define IDS_APPTYPE_DOS 146
+#define IDS_APPTYPE_UNKNOWN 147
+#define IDS_PRIORITY_UNKNOWN 148
+#define IDS_PRIORITY_NORMAL 149
+#define IDS_PRIORITY_ABOVE_NORMAL 150
+#define IDS_PRIORITY_BELOW_NORMAL 151
+#define IDS_PRIORITY_HIGH 152
+#define IDS_PRIORITY_REALTIME 153
+#define IDS_PRIORITY_IDLE 154
+#define IDS_PROCESS_SYSTEM 159
+#define IDS_FILE_NOT_SIGNED 401
+#define IDS_SIGNATURE_EXPIRED 402
+
+// ---- web requests: feedback and the update offer ----
+#define IDD_FEEDBACK 126
+#define IDB_FEEDBACK_IMAGE 364
+#define IDD_NEW_VERSION 449
+#define IDS_FEEDBACK_NO_SUBJECT 449
+#define IDS_FEEDBACK_NO_CONTENT 450
+#define IDS_FEEDBACK_SENT 451
+#define IDS_FEEDBACK_FAILED 452
+#define IDS_NEW_VERSION_TITLE 464
+#define IDC_FEEDBACK_IMAGE 1000
+#define IDC_FEEDBACK_INTRO 1001
+#define IDC_FEEDBACK_CONTACT 1003
+#define IDC_FEEDBACK_NAME 1051
+#define IDC_FEEDBACK_EMAIL 1052
+#define IDC_FEEDBACK_SUBJECT 1065
+#define IDC_FEEDBACK_CONTENT 1066
+#define IDC_NEW_VERSION_LINK 1030
+#define IDC_NEW_VERSION_DONT_ASK 1149
+#define IDC_NEW_VERSION_TITLE 1188
+#define IDC_NEW_VERSION_LATER 1190
