@@ -9,6 +9,12 @@
 
 IMPLEMENT_DYNCREATE(CTarvikDoc, CDocument)
 
+BEGIN_MESSAGE_MAP(CTarvikDoc, CDocument)
+  ON_COMMAND(ID_FILE_OPEN, &CTarvikDoc::OnFileOpen)
+  ON_COMMAND(ID_FILE_SAVE, &CTarvikDoc::OnFileSave)
+  ON_COMMAND(ID_FILE_SAVE_AS, &CTarvikDoc::OnFileSaveAs)
+END_MESSAGE_MAP()
+
 namespace {
 
 // Pre-order walk of one subtree that records the first process of each id.

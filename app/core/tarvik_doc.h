@@ -18,6 +18,7 @@
 #include "appfw.h"
 #include "lock_util.h"
 #include "process_info.h"
+#include "project_file.h"
 
 // Broadcast codes of OnDocMessage.
 constexpr int kDocMessageCaptureStarted = 2;
@@ -89,6 +90,28 @@ class CTarvikDoc : public CDocument {
   // the report folder.
   static BOOL CreateReport(CTarvikDoc* pDoc, CProcessInfo* pProcess);
 
+  // Project commands (Open 57601, Save 57603, Save As 57604) and files.
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  // A project named on the command line, opened from the shell, dropped or picked from the
+  // recent list.
+  BOOL OnOpenDocument(LPCWSTR lpszPathName) override;
+  // Saves beside the file and replaces it only when the whole project was written.
+  BOOL SaveProject(LPCWSTR lpszPath);
+  // FALSE, with the model and the engine's data untouched, for a file that is no project of ours.
+  BOOL OpenProject(LPCWSTR lpszPath);
+  // The program's stream inside the storage; FALSE when it cannot be created or a write fails.
+  virtual BOOL WriteProjectStream(IStorage* pStorage);
+  // FALSE when the stream is missing or of another version.
+  BOOL ReadProjectStream(IStorage* pStorage);
+  // The stream's contents: written under the document's lock; read into an emptied document.
+  BOOL WriteProjectData(IStream* pStream);
+  BOOL ReadProjectData(IStream* pStream);
+  // Null: the main window's own (see CProjectHost).
+  void SetProjectHost(CProjectHost* pHost) { m_pProjectHost = pHost; }
+  CProjectHost& GetProjectHost();
+
   CCriticalSectionWrapper& GetLock() { return m_lock; }
 
   CProcessList m_lstRootProcesses;              // owned; document lock
@@ -121,4 +144,8 @@ class CTarvikDoc : public CDocument {
   LONG m_nIndexedGeneration = -1;
   volatile LONG m_nTreeGeneration = 0;
   friend class CProcessInfo;
+
+  CProjectHost* m_pProjectHost = nullptr;  // not owned
+
+  DECLARE_MESSAGE_MAP()
 };
