@@ -802,7 +802,7 @@ struct LayoutRun {
   }
 
   // Border-box height of a block-level child laid out at (x + its left margin, y).
-  int Block(Node* e, const BlockCtx& parent, int y) {
+  int Block(Node* e, const BlockCtx& parent, int y, int listNumber) {
     const Style& st = *e->style;
     int x = parent.left, available = parent.right - parent.left;
     if (st.display == Display::Table) return Table(e, x, y, available);
@@ -815,7 +815,7 @@ struct LayoutRun {
     if (st.display == Display::ListItem) {
       EmitPendingMarker(y);
       marker.li = e;
-      marker.number = ListNumber(e);
+      marker.number = listNumber;
       marker.contentLeft = box.left + bl + st.padding[3];
     }
     BlockCtx ctx;
@@ -846,20 +846,11 @@ struct LayoutRun {
     EmitMarker(top + f->Ascent(), f->Ascent());
   }
 
-  static int ListNumber(Node* li) {
-    int number = 0;
-    if (!li->parent) return 1;
-    for (auto& c : li->parent->children) {
-      if (c->IsElement(L"li")) ++number;
-      if (c.get() == li) break;
-    }
-    return number;
-  }
-
   void Children(Node* e, BlockCtx& ctx) {
     std::vector<Node*> run;
     int pending = 0;
     bool first = true;
+    int items = 0;  // list items so far: the number of the next one's marker
     auto flush = [&] {
       if (run.empty()) return;
       std::vector<Atom> probe;
@@ -890,7 +881,8 @@ struct LayoutRun {
       flush();
       const Style& st = *n->style;
       int top = first ? st.margin[0] : Collapse(pending, st.margin[0]);
-      int h = Block(n, ctx, ctx.y + top);
+      if (n->IsElement(L"li")) ++items;
+      int h = Block(n, ctx, ctx.y + top, items);
       ctx.y += top + h;
       pending = st.margin[2];
       first = false;

@@ -86,12 +86,15 @@ TEST(HtmlLayout, NestedListsStepFortyPixels) {
   EXPECT_EQ(page.Box(L"d").left, 40);
   // The markers sit left of their items, outside them.
   int markers = 0;
+  std::wstring numbers;
   for (const PaintItem& item : page.layout->Items()) {
     if (item.kind != PaintItem::Marker) continue;
     ++markers;
     EXPECT_LE(item.rect.right, item.node->box.left);
+    numbers += item.text;
   }
   EXPECT_EQ(markers, 5);
+  EXPECT_EQ(numbers, L"1.2.");
 }
 
 TEST(HtmlLayout, TextWrapsAtSpacesAndBetweenCjkCharacters) {
