@@ -1,5 +1,6 @@
-// TarvikFeed.exe [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--watch] [--report F]
-// Plays a recorded trace into a running capture: see feed_player.h. The default trace is
+// TarvikFeed.exe [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--watch] [--rate N [--duration S]] [--report F]
+// Plays a recorded trace into a running capture: see feed_player.h. --rate feeds a steady N
+// records a second for --duration seconds (60 by default) instead, for the soak bench. The default trace is
 // demo.trace beside the program. Exit codes: 0 every record taken, 1 not (or a bad trace),
 // 2 no capture within --wait, 3 bad options.
 #include <windows.h>
@@ -35,7 +36,7 @@ void Print(FILE* stream, const std::wstring& text) {
 }
 
 int Usage() {
-  Print(stderr, L"usage: TarvikFeed [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--watch] [--report F]");
+  Print(stderr, L"usage: TarvikFeed [--trace F] [--once] [--speed X] [--wait S] [--tarvik-pid N] [--watch] [--rate N [--duration S]] [--report F]");
   return 3;
 }
 
@@ -70,6 +71,12 @@ int main() {
       options.once = true;
     } else if (arg == L"--watch") {
       options.watch = true;
+    } else if (arg == L"--rate" && hasValue) {
+      options.rate = DWORD(wcstoul(argv[++i], &end, 10));
+      if (*end || !options.rate) return Usage();
+    } else if (arg == L"--duration" && hasValue) {
+      options.rateSeconds = DWORD(wcstoul(argv[++i], &end, 10));
+      if (*end || !options.rateSeconds) return Usage();
     } else if (arg == L"--trace" && hasValue) {
       trace = argv[++i];
     } else if (arg == L"--report" && hasValue) {
@@ -92,7 +99,7 @@ int main() {
   options.demoDir = DefaultDemoDir();
   std::vector<TraceLine> lines;
   std::wstring error;
-  if (!ReadTraceFile(trace, MachineVariables(options.demoDir), &lines, &error)) {
+  if (!options.rate && !ReadTraceFile(trace, MachineVariables(options.demoDir), &lines, &error)) {
     Print(stderr, L"TarvikFeed: " + error);
     return 1;
   }

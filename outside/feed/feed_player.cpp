@@ -141,12 +141,25 @@ void FeedPlayer::Stop() { SetEvent(stop_); }
 
 void FeedPlayer::Sleep(DWORD ms) { WaitForSingleObject(stop_, ms); }
 
+standin::Feed* FeedPlayer::Device(FeedDevice device) {
+  std::unique_ptr<standin::Feed>& feed = devices_[device == FeedDevice::kFileSystem ? 0 : 1];
+  if (!feed || !feed->open()) {
+    feed = std::make_unique<standin::Feed>(device == FeedDevice::kFileSystem ? FSFILTER_FEED_DEVICE
+                                                                             : PROCMON_FEED_DEVICE);
+  }
+  return feed->open() ? feed.get() : nullptr;
+}
+
 bool FeedPlayer::Capturing() {
   bool any = false;
-  for (const wchar_t* device : {FSFILTER_FEED_DEVICE, PROCMON_FEED_DEVICE}) {
-    standin::Feed feed(device);
-    if (!feed.open()) continue;
-    if (!feed.Status().capturing) return false;
+  for (FeedDevice device : {FeedDevice::kFileSystem, FeedDevice::kProcess}) {
+    standin::Feed* feed = Device(device);
+    if (!feed) continue;
+    if (!feed->Status().capturing) {
+      // A driver reloaded by the next capture is a new device: open it afresh then.
+      devices_[device == FeedDevice::kFileSystem ? 0 : 1].reset();
+      return false;
+    }
     any = true;
   }
   return any;
@@ -170,6 +183,7 @@ bool FeedPlayer::WaitForCapture() {
 
 int FeedPlayer::Play() {
   CreateDirectoryW(options_.demoDir.c_str(), nullptr);
+  if (options_.rate) return PlayRate();
   bool complete = true;
   do {
     DWORD roundStart = GetTickCount();
@@ -398,7 +412,6 @@ bool FeedPlayer::SendRecords(const std::vector<FeedRecord>& records) {
 // Sends frames whole, resending from where a full queue stopped; pauses while capture is off
 // so that nothing is dropped as idle.
 bool FeedPlayer::SendTo(FeedDevice device, std::vector<uint8_t> frames) {
-  standin::Feed feed(device == FeedDevice::kFileSystem ? FSFILTER_FEED_DEVICE : PROCMON_FEED_DEVICE);
   size_t at = 0;
   auto countFrames = [&](size_t from) {
     uint64_t n = 0;
@@ -411,7 +424,8 @@ bool FeedPlayer::SendTo(FeedDevice device, std::vector<uint8_t> frames) {
     return n;
   };
   while (at < frames.size()) {
-    if (!feed.open() || !Capturing()) {
+    standin::Feed* feed = Capturing() ? Device(device) : nullptr;
+    if (!feed) {
       if (!WaitForCapture()) {
         counts_.refused += countFrames(at);
         return false;
@@ -420,7 +434,7 @@ bool FeedPlayer::SendTo(FeedDevice device, std::vector<uint8_t> frames) {
     }
     std::vector<uint8_t> rest(frames.begin() + long(at), frames.end());
     StandinFeedReply reply = {};
-    if (!feed.Send(rest, &reply)) {
+    if (!feed->Send(rest, &reply)) {
       counts_.refused += countFrames(at);
       error_ = L"the driver refused a feed call (error " + std::to_wstring(GetLastError()) + L")";
       return false;
@@ -543,6 +557,80 @@ void FeedPlayer::WatchTick() {
   }
   watched_ = std::move(seen);
   if (!records.empty()) SendRecords(records);
+}
+
+// Batches every few milliseconds, as many records as the rate owes by then.
+int FeedPlayer::PlayRate() {
+  constexpr DWORD kBatchEveryMs = 10;
+  std::wstring dataFile = options_.demoDir + L"\\rate.dat";
+  TraceLine write, query, image;
+  write.kind = L"write";
+  write.fields = {{L"path", dataFile}, {L"length", L"4096"}};
+  query.kind = L"queryvalue";
+  query.fields = {{L"key", L"HKCU\\Software\\Tarvik Demo\\Rate"}, {L"value", L"Counter"}};
+  image.kind = L"load";
+  LineFacts facts;
+  facts.pid = GetCurrentProcessId();
+  facts.threadId = GetCurrentThreadId();
+  uint64_t base = 0, size = 0;
+  std::wstring path;
+  if (MainModule(facts.pid, &base, &size, &path)) {
+    facts.imageBase = base;
+    facts.imageSize = size;
+    image.fields[L"path"] = path;
+  }
+  const uint64_t total = uint64_t(options_.rate) * options_.rateSeconds;
+  uint64_t made = 0;
+  if (!WaitForCapture()) return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0 ? 1 : 2;
+  DWORD start = GetTickCount(), paused = 0;
+  bool complete = true;
+  while (made < total) {
+    if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0) return 1;
+    if (!Capturing()) {
+      DWORD pauseStart = GetTickCount();
+      if (!WaitForCapture()) return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0 ? 1 : 2;
+      paused += GetTickCount() - pauseStart;
+    }
+    uint64_t elapsed = GetTickCount() - start - paused;
+    uint64_t owed = elapsed * options_.rate / 1000;
+    if (owed > total) owed = total;
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    int16_t time[8];
+    RecordTime(local, time);
+    std::vector<FeedRecord> records;
+    for (; made < owed; ++made) {
+      switch (made % 4) {
+        case 0:
+          for (FeedRecord& r : MakeRecords(write, facts, paths_, time, &fileSequence_, &processSequence_)) {
+            records.push_back(std::move(r));
+          }
+          break;
+        case 1:
+          for (FeedRecord& r : MakeRecords(query, facts, paths_, time, &fileSequence_, &processSequence_)) {
+            records.push_back(std::move(r));
+          }
+          break;
+        case 2:
+          for (FeedRecord& r : MakeRecords(image, facts, paths_, time, &fileSequence_, &processSequence_)) {
+            records.push_back(std::move(r));
+          }
+          break;
+        default: {
+          // A thread start or end of our own process, in turn.
+          FeedRecord r{FeedDevice::kProcess, PROCMON_QUEUE_PROCESS, std::vector<uint8_t>(PM_PROC_SIZE)};
+          PmBuildProcessRecord(r.bytes.data(), r.bytes.size(), processSequence_++, 2, facts.threadId, facts.pid,
+                               (made / 4) % 2 == 0, time);
+          records.push_back(std::move(r));
+        }
+      }
+    }
+    counts_.kinds[L"rate"] += records.size();
+    if (!records.empty() && !SendRecords(records)) complete = false;
+    if (made < total) Sleep(kBatchEveryMs);
+  }
+  if (counts_.idle || counts_.refused) complete = false;
+  return complete ? 0 : 1;
 }
 
 std::wstring FeedPlayer::ReportText() const {

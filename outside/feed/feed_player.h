@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "standin_client.h"
 #include "trace.h"
 #include "trace_records.h"
 
@@ -27,6 +28,10 @@ struct FeedOptions {
   // Also feeds processes that start or end in the session after the feed began (its own
   // workers aside), so a program the user starts shows up.
   bool watch = false;
+  // Instead of a trace: a steady rate of records a second (file writes, registry queries,
+  // images, thread starts and ends of the feed's own process) for rateSeconds.
+  DWORD rate = 0;
+  DWORD rateSeconds = 60;
 };
 
 struct FeedCounts {
@@ -78,6 +83,8 @@ class FeedPlayer {
   void SendNetwork(const std::wstring& request);
   DWORD TarvikPid();
   void WatchTick();
+  int PlayRate();
+  standin::Feed* Device(FeedDevice device);
   void Sleep(DWORD ms);
 
   std::vector<TraceLine> lines_;
@@ -90,6 +97,7 @@ class FeedPlayer {
   std::map<std::wstring, std::unique_ptr<Worker>> workers_;  // by trace name
   uint64_t fileSequence_ = 1, processSequence_ = 1;
   DWORD tarvikPid_ = 0;
+  std::unique_ptr<standin::Feed> devices_[2];  // opened when first needed, again after a failure
   // The watch: processes of the last snapshot (pid -> parent), ours, and those whose image
   // record waits for their loader to list it.
   struct Watched {

@@ -349,6 +349,25 @@ TEST_F(FeedPlay, WithoutACaptureTheFeedWaitsAndDropsNothing) {
   EXPECT_EQ(player.Counts().idle, 0u);
 }
 
+TEST_F(FeedPlay, ASteadyRateFeedsMixedRecordsAndLosesNone) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  options_.rate = 2000;
+  options_.rateSeconds = 1;
+  FeedPlayer player({}, options_);
+  ASSERT_EQ(player.Play(), 0) << testing::PrintToString(player.LastError());
+  EXPECT_EQ(player.Counts().sent, 2000u);
+  EXPECT_EQ(player.Counts().queued, 2000u);
+  // A quarter each: file writes, registry queries, images, thread starts and ends.
+  EXPECT_TRUE(Eventually([&] { return Counter(manager_, L"tarvik.file", L"tarvik.file.filewrited") >= 500; }));
+  EXPECT_EQ(Counter(manager_, L"tarvik.file", L"tarvik.file.filewrited"), 500);
+  CComPtr<IDispatch> registry, processes;
+  processes_->GetRegistryLogObjects(&registry);
+  processes_->GetProcessLogObjects(&processes);
+  EXPECT_TRUE(Eventually([&] { return Rows(registry, L"operation = 15") >= 500; }));
+  EXPECT_TRUE(Eventually([&] { return Rows(processes, L"operation = 6") >= 500; }));
+  EXPECT_TRUE(Eventually([&] { return Rows(processes, L"operation = 4") >= 250 && Rows(processes, L"operation = 5") >= 250; }));
+}
+
 TEST_F(FeedPlay, WatchFeedsAProcessStartedAfterTheFeedButNotItsOwnWorkers) {
   ASSERT_EQ(manager_->Run(), S_OK);
   std::vector<TraceLine> lines;
