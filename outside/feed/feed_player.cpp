@@ -220,7 +220,7 @@ int FeedPlayer::Play() {
     }
     EndAllWorkers();
   } while (!options_.once && WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0);
-  if (counts_.idle || counts_.refused || counts_.networkFailed) complete = false;
+  if (counts_.idle || counts_.refused || counts_.networkFailed || counts_.skipped) complete = false;
   return complete ? 0 : 1;
 }
 
@@ -257,6 +257,13 @@ bool FeedPlayer::PlayLine(const TraceLine& line, std::vector<FeedRecord>* record
     while (answer == L"ok" && !FindModule(w.pid, FileName(path), &facts.imageBase, &facts.imageSize) &&
            GetTickCount() - start < kModuleWaitMs) {
       Sleep(20);
+    }
+    if (!facts.imageSize) {
+      // No real image to point at: reporting one would send the program to an empty address.
+      ++counts_.skipped;
+      error_ = L"line " + std::to_wstring(line.number) + L": " + line.process + L" could not load " + path +
+               L" (" + (answer.empty() ? std::wstring(L"no answer") : answer) + L")";
+      return true;
     }
   }
   if (line.kind == L"exit" && worker != workers_.end()) EndWorker(line.process, true);
@@ -646,6 +653,7 @@ std::wstring FeedPlayer::ReportText() const {
   line(L"refused", counts_.refused);
   line(L"network", counts_.network);
   line(L"network-failed", counts_.networkFailed);
+  line(L"skipped", counts_.skipped);
   for (const auto& kind : counts_.kinds) line(L"kind " + kind.first, kind.second);
   return text;
 }

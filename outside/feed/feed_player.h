@@ -43,6 +43,7 @@ struct FeedCounts {
   uint64_t refused = 0;   // records of feed calls the driver refused
   uint64_t network = 0;   // requests the engine answered "ok"
   uint64_t networkFailed = 0;
+  uint64_t skipped = 0;   // lines that could not be played for real (a library not loaded)
   std::map<std::wstring, uint64_t> kinds;  // lines played per kind
 };
 

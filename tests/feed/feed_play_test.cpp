@@ -349,6 +349,32 @@ TEST_F(FeedPlay, WithoutACaptureTheFeedWaitsAndDropsNothing) {
   EXPECT_EQ(player.Counts().idle, 0u);
 }
 
+TEST_F(FeedPlay, LinesThatCannotBePlayedForRealAreNamed) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  struct Case {
+    const char* trace;
+    int code;
+    uint64_t skipped;
+    const wchar_t* error;
+  };
+  const Case cases[] = {
+      {"0 start a.exe\n10 load a.exe path=%DEMO%\\missing.dll\n20 exit a.exe\n", 1, 1, L"line 3: a.exe could not load"},
+      {"0 write b.exe path=%DEMO%\\x\n", 1, 0, L"line 2: b.exe is not running"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    std::vector<TraceLine> lines;
+    std::wstring error;
+    ASSERT_TRUE(ReadTrace(std::string("tarvik-trace 1\n") + c.trace, MachineVariables(options_.demoDir), &lines,
+                          &error));
+    FeedPlayer player(lines, options_);
+    EXPECT_EQ(player.Play(), c.code);
+    EXPECT_EQ(player.Counts().skipped, c.skipped);
+    EXPECT_EQ(player.LastError().rfind(c.error, 0), 0u) << testing::PrintToString(player.LastError());
+    EXPECT_EQ(player.Counts().queued, player.Counts().sent);
+  }
+}
+
 TEST_F(FeedPlay, ASteadyRateFeedsMixedRecordsAndLosesNone) {
   ASSERT_EQ(manager_->Run(), S_OK);
   options_.rate = 2000;

@@ -291,6 +291,7 @@ TEST(TraceReader, FixtureTracesAndTheDemoAreRead) {
   for (std::string path : {std::string(TARVIK_FIXTURES_DIR) + "/traces/small.trace",
                            std::string(TARVIK_FIXTURES_DIR) + "/traces/queue_fill.trace",
                            std::string(TARVIK_FIXTURES_DIR) + "/traces/masked.trace",
+                           std::string(TARVIK_FIXTURES_DIR) + "/traces/network.trace",
                            std::string(TARVIK_DEMO_TRACE)}) {
     SCOPED_TRACE(path);
     wchar_t wide[MAX_PATH * 2] = {};
