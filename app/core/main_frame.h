@@ -10,11 +10,12 @@
 #include "com_ptr.h"
 #include "ftp_upload.h"
 #include "page_placeholders.h"
+#include "project_file.h"
 #include "qzn_engine.h"
 
 class CTarvikDoc;
 
-class CMainFrame : public CFrameWndEx, public CFtpUploadHost {
+class CMainFrame : public CFrameWndEx, public CFtpUploadHost, public CProjectHost {
   DECLARE_DYNCREATE(CMainFrame)
 
  public:
@@ -59,6 +60,11 @@ class CMainFrame : public CFrameWndEx, public CFtpUploadHost {
   // The report upload's host: the application's settings, and the options dialog to ask.
   CProjectSettings& GetUploadSettings() override;
   void AskForUploadAccount() override;
+
+  // What saving and opening projects need of the frame: the engine, and the process tree shown
+  // again (Stop and the main window's presence as the host's own).
+  IQznGraphManager* GetGraphManager() override { return m_pGraphManager; }
+  void RebuildProcessTree() override { m_wndProcessTree.RebuildProcessTree(); }
 
   // Called by the tab view after a page change: the event detail pane shows on the event pages
   // while it is wanted, and never on the others.
