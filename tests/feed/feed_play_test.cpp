@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <map>
@@ -439,6 +440,10 @@ TEST_F(FeedPlay, WatchFeedsAProcessStartedAfterTheFeedButNotItsOwnWorkers) {
   playing.join();
   ASSERT_NE(own, 0u);
   EXPECT_EQ(Rows(log, L"pid = " + std::to_wstring(own)), 3);
+}
+
+TEST(DemoWorker, CarriesAnIconForTheProcessLists) {
+  EXPECT_GE(ExtractIconExW(Full(TARVIK_DEMO_WORKER).c_str(), -1, nullptr, nullptr, 0), 1u);
 }
 
 }  // namespace
