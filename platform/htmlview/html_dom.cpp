@@ -131,12 +131,11 @@ class TreeBuilder {
 
   // Returns the new element (or the existing html/head/body element the tag names again).
   Node* Start(const std::wstring& tag, std::vector<std::pair<std::wstring, std::wstring>> attrs) {
-    if (tag == L"html" || tag == L"head" || tag == L"body") {
-      if (Node* existing = FindElement(root_.get(), tag.c_str())) {
-        for (auto& a : attrs)
-          if (!existing->Attr(a.first)) existing->attrs.push_back(std::move(a));
-        return existing;
-      }
+    Node** once = tag == L"html" ? &html_ : tag == L"head" ? &head_ : tag == L"body" ? &body_ : nullptr;
+    if (once && *once) {
+      for (auto& a : attrs)
+        if (!(*once)->Attr(a.first)) (*once)->attrs.push_back(std::move(a));
+      return *once;
     }
     if (ClosesParagraph(tag)) CloseWithin(L"p", {L"td", L"th", L"table", L"caption"});
     if (tag == L"li") CloseWithin(L"li", {L"ul", L"ol", L"td", L"th", L"table"});
@@ -154,6 +153,7 @@ class TreeBuilder {
     node->tag = tag;
     node->attrs = std::move(attrs);
     Node* added = stack_.back()->Append(std::move(node));
+    if (once) *once = added;
     // Past the nesting limit the element stays empty: what it would hold follows it.
     if (!IsVoid(tag) && static_cast<int>(stack_.size()) < kMaxNesting) stack_.push_back(added);
     return added;
@@ -183,6 +183,9 @@ class TreeBuilder {
 
   std::unique_ptr<Node> root_;
   std::vector<Node*> stack_;
+  Node* html_ = nullptr;  // a second html, head or body tag adds to the first
+  Node* head_ = nullptr;
+  Node* body_ = nullptr;
 };
 
 size_t FindNoCase(std::wstring_view hay, std::wstring_view needle, size_t from) {

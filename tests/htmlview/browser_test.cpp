@@ -275,6 +275,24 @@ TEST_F(BrowserWindow, HistoryGoesBackAndForwardAndRestoresTheScroll) {
   EXPECT_EQ(browser_->HistoryLength(), kMaxHistory);
 }
 
+TEST_F(BrowserWindow, WideContentScrollsSideways) {
+  std::string row = "<table><tr>";
+  for (int i = 0; i < 10; ++i) row += "<td>Unbreakableword" + std::to_string(i) + "</td>";
+  Go(Page(L"wide.htm", row + "</tr></table>"));
+  MoveWindow(browser_->GetHwnd(), 0, 0, 300, 200, TRUE);
+  SCROLLINFO si = {};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(browser_->GetHwnd(), SB_HORZ, &si));
+  EXPECT_GT(si.nMax + 1, static_cast<int>(si.nPage));
+  SendMessageW(browser_->GetHwnd(), WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_GT(browser_->ScrollPos().x, 0);
+  browser_->ScrollTo(100000, 0);
+  RECT rc;
+  GetClientRect(browser_->GetHwnd(), &rc);
+  EXPECT_EQ(browser_->ScrollPos().x + rc.right, browser_->GetLayout()->DocumentSize().cx);
+}
+
 TEST_F(BrowserWindow, LocalPicturesAreLaidOutBeforeCompletion) {
   WriteFile(dir_ + L"\\pic.gif", std::string(kGif1x1, sizeof kGif1x1 - 1));
   Go(Page(L"pics.htm", "<img id=ok src='pic.gif'><img id=bad src='nothing.gif'><img id=big src='pic.gif' width=30>"));
@@ -335,7 +353,8 @@ TEST_F(BrowserWindow, ClickOnAPictureInALinkReachesTheSinkAndMayCancelTheLink) {
   ASSERT_EQ(cp->Advise(sink.sink, &cookie), S_OK);
   EXPECT_NE(cookie, 0u);
 
-  std::wstring tag, parentTag, href, hrefAsWritten, type, missing;
+  std::wstring tag, parentTag, href, hrefAsWritten, type, missing, srcText;
+  LONG x = -1, y = -1;
   bool cancel = true;
   sink.onClick = [&](IHTMLEventObj* ev) {
     ASSERT_NE(ev, nullptr);
@@ -345,6 +364,14 @@ TEST_F(BrowserWindow, ClickOnAPictureInALinkReachesTheSinkAndMayCancelTheLink) {
     BSTR b = nullptr;
     src->get_tagName(&b);
     tag = Text(b);
+    VARIANT sv;
+    BSTR srcName = SysAllocString(L"src");
+    src->getAttribute(srcName, 0, &sv);
+    if (sv.vt == VT_BSTR) srcText = sv.bstrVal;
+    VariantClear(&sv);
+    SysFreeString(srcName);
+    ev->get_clientX(&x);
+    ev->get_clientY(&y);
     IHTMLElement* parent = nullptr;
     src->get_parentElement(&parent);
     if (parent) {
@@ -385,6 +412,11 @@ TEST_F(BrowserWindow, ClickOnAPictureInALinkReachesTheSinkAndMayCancelTheLink) {
   EXPECT_EQ(hrefAsWritten, L"x/target.htm");
   EXPECT_EQ(missing, L"null");
   EXPECT_EQ(type, L"click");
+  EXPECT_EQ(srcText, PathToFileUrl(dir_ + L"\\none.gif"));
+  Node* pic = FindId(browser_->Root(), L"pic");
+  POINT center = browser_->DocToClient({(pic->box.left + pic->box.right) / 2, (pic->box.top + pic->box.bottom) / 2});
+  EXPECT_EQ(x, center.x);
+  EXPECT_EQ(y, center.y);
   PumpMessages(3, 10);
   EXPECT_EQ(events_.before.size(), before);  // cancelled: no navigation
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "html_dom.h"
+#include "html_layout.h"
+#include "html_style.h"
 
 using namespace htmlview;
 
@@ -75,23 +77,44 @@ TEST(HtmlParser, DeepNestingIsFlattenedPastTheLimit) {
   EXPECT_EQ(n->parent->children.back()->text, L"deep");
 }
 
-TEST(HtmlParser, SurvivesAPageCutAtEveryCharacter) {
-  const std::wstring page =
+std::string Utf8(const wchar_t* s) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
+  out.resize(n - 1);
+  return out;
+}
+
+TEST(HtmlParser, SurvivesAPageCutAtEveryByte) {
+  const std::string page = Utf8(
       L"<!DOCTYPE html><html><head><title>T &amp; t</title><meta charset=\"utf-8\">"
-      L"<style>p.c { color: red } /* x */ a:link{}</style><script>if(a<b)x()</script></head>"
-      L"<body bgcolor='#fff'><!-- c --><p class=c>x&#x41;y<br><img src=\"a.gif\" align=left>"
-      L"<table border=1 cellpadding=2><tr><td width=50%>a<td>b</table><ul><li>1<li>2</ul></body></html>";
+      L"<style>p.c { color: red; border: 1px solid } /* x */ a:link{} td { padding: 1em }</style>"
+      L"<script>if(a<b)x()</script></head><body bgcolor='#fff'><!-- c --><p class=c>x&#x41;y\u4E2D\u00E9<br>"
+      L"<img src=\"a.gif\" align=left width=20 height=10><table border=1 cellpadding=2 width=300><tr><td width=50%>a"
+      L"<td>b c d</table><ul><li>1<li>2<ol><li>x</ol></ul></body></html>");
+  htmlview::FontCache fonts;
   for (size_t n = 0; n <= page.size(); ++n) {
-    auto root = ParseHtml(std::wstring_view(page).substr(0, n));
+    std::string_view cut = std::string_view(page).substr(0, n);
+    auto root = ParseHtml(DecodeBytes(cut, DetectCodePage(cut, L"")));
     ASSERT_NE(root, nullptr) << "cut at " << n;
-    DumpTree(*root);
+    ComputeStyles(root.get(), CollectStyleSheet(root.get()));
+    Layout layout(root.get(), fonts, nullptr, 200);
+    EXPECT_GE(layout.DocumentSize().cx, 200) << "cut at " << n;
   }
 }
 
-std::string Utf8(const wchar_t* s) {
-  char buf[256];
-  int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, buf, sizeof buf, nullptr, nullptr);
-  return std::string(buf, n - 1);
+TEST(HtmlParser, DeeplyNestedPagesAreStyledAndLaidOut) {
+  for (const wchar_t* open : {L"<div>", L"<span>", L"<table><tr><td>", L"<ul><li>"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(open)));
+    std::wstring html;
+    for (int i = 0; i < 10000; ++i) html += open;
+    html += L"deep";
+    auto root = ParseHtml(html);
+    ComputeStyles(root.get(), CollectStyleSheet(root.get()));
+    htmlview::FontCache fonts;
+    Layout layout(root.get(), fonts, nullptr, 800);
+    EXPECT_GT(layout.DocumentSize().cy, 0);
+  }
 }
 
 TEST(HtmlCharset, MetaBomHttpAndDefault) {
