@@ -1,8 +1,10 @@
-// The in-process server: only the graph manager is creatable; it makes every other part.
+// The in-process server: the graph manager, which makes every other part, and the optional
+// analysis module are creatable.
 #include <new>
 
 #include "com_module.h"
 #include "graph_manager.h"
+#include "optional_module.h"
 
 namespace {
 
@@ -20,8 +22,10 @@ HRESULT CreateGraphManager(IUnknown* outer, REFIID iid, void** ppv) {
 const CComClassEntry kClasses[] = {
     {&CLSID_QznGraphManager, &CreateGraphManager, L"Kordo Graph Manager",
      L"Kordo.GraphManager.1", L"Kordo.GraphManager"},
+    {&CLSID_QznOptionalModule, &CreateOptionalModule, L"Kordo Optional Analysis Module",
+     L"Kordo.OptionalModule.1", L"Kordo.OptionalModule"},
 };
-const CComServerInfo kServer = {kClasses, 1, nullptr, nullptr, nullptr, nullptr};
+const CComServerInfo kServer = {kClasses, 2, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

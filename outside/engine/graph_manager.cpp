@@ -78,6 +78,7 @@ CGraphManager::CGraphManager() : core_(std::make_shared<EngineCore>()) {
   stats_ = new CStatObject(core_);
   dns_ = new CDnsAnalyzer(core_);
   detection_ = new CDetectionAnalyzer(core_);
+  ReadEngineFaults(core_->faults, partFaults_);
   feedPipe_ = FeedPipe::StartIfAsked(static_cast<IQznEngineFeed*>(this));
 }
 
@@ -190,6 +191,11 @@ STDMETHODIMP CGraphManager::FindModule(BSTR bstrCLSID, IDispatch** ppModule) {
   };
   for (const Part& part : parts) {
     if (_wcsicmp(ClassText(*part.clsid).c_str(), wanted.c_str()) == 0) {
+      switch (partFaults_.For(*part.clsid)) {
+        case PartFaults::kAbsent: return S_OK;
+        case PartFaults::kRefuse: return HandOutRefusingPart(ppModule);
+        case PartFaults::kNone: break;
+      }
       return HandOut(part.object, ppModule);
     }
   }

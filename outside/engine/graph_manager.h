@@ -5,6 +5,7 @@
 
 #include "detection_objects.h"
 #include "engine_core.h"
+#include "engine_faults.h"
 #include "engine_feed.h"
 #include "engine_object.h"
 #include "feed_pipe.h"
@@ -80,4 +81,5 @@ class CGraphManager : public EngineObject<IQznGraphManager, IQznEngineFeed> {
   bool saving_ = false;
   bool shutDown_ = false;
   std::unique_ptr<FeedPipe> feedPipe_;  // other processes' way into the feed, when asked for
+  PartFaults partFaults_;  // from the environment when made; read-only after
 };
