@@ -3,7 +3,6 @@
 #include "tarvik_doc.h"
 
 IMPLEMENT_DYNCREATE(CDocMessageView, CView)
-IMPLEMENT_DYNCREATE(CVyrQznBaseView, CDocMessageView)
 
 void CDocMessageView::OnDocMessage(int nCode, int) {
   switch (nCode) {
@@ -17,5 +16,3 @@ void CDocMessageView::OnDocMessage(int nCode, int) {
 void CDocMessageView::SetActive(BOOL bActive) { m_bActive = bActive; }
 
 CTarvikDoc* CDocMessageView::GetTarvikDoc() const { return DYNAMIC_DOWNCAST(CTarvikDoc, GetDocument()); }
-
-void CVyrQznBaseView::SetFilter(LPCWSTR lpszFilter) { m_strFilter = lpszFilter ? lpszFilter : L""; }

@@ -1,5 +1,4 @@
-// Base of every tab page that takes the document's broadcasts, and the base of the pages whose
-// list shows an engine record set under a filter.
+// Base of every tab page that takes the document's broadcasts.
 #pragma once
 
 #include "appfw.h"
@@ -30,17 +29,5 @@ class CDocMessageView : public CView {
   BOOL m_bActive = FALSE;  // TRUE while its tab page is the shown one
 };
 
-class CVyrQznBaseView : public CDocMessageView {
-  DECLARE_DYNCREATE(CVyrQznBaseView)
-
- public:
-  CVyrQznBaseView() = default;
-
-  // A record-set filter such as "pid = 1234"; empty for none. The document follows it with
-  // OnDocMessage(4, 0).
-  virtual void SetFilter(LPCWSTR lpszFilter);
-  const CString& GetFilter() const { return m_strFilter; }
-
- protected:
-  CString m_strFilter;  // the filter last given
-};
+// The list pages' bases derive from it; whoever meets the pages through this header gets them.
+#include "activity_base_view.h"

@@ -339,6 +339,7 @@ HFONT CMFCListCtrlEx::OnGetCellFont(int nRow, int nColumn, DWORD) {
 }
 
 void CMFCListCtrlEx::ShowColumnMenu(HMENU hMenu, CPoint ptScreen) {
-  UINT nCommand = AfxTrackPopupMenu(hMenu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, ptScreen.x, ptScreen.y, m_hWnd);
-  if (nCommand) SendMessage(WM_COMMAND, nCommand, 0);
+  // The popup menu object deletes itself; the chosen command comes back to this list.
+  auto* pPopup = new CMFCPopupMenu;
+  pPopup->Create(this, ptScreen.x, ptScreen.y, hMenu, FALSE, TRUE);
 }

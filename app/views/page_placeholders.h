@@ -4,25 +4,12 @@
 
 #include "appfw_controls.h"
 #include "doc_message_view.h"
+#include "event_property_pane.h"
+#include "event_views.h"
 
 // ---- dashboard page ----
 class CDashboardView : public CDocMessageView {
   DECLARE_DYNCREATE(CDashboardView)
-};
-
-// ---- process and thread page ----
-class CProcessandThreadActivityView : public CVyrQznBaseView {
-  DECLARE_DYNCREATE(CProcessandThreadActivityView)
-};
-
-// ---- registry page ----
-class CRegistryActivityView : public CVyrQznBaseView {
-  DECLARE_DYNCREATE(CRegistryActivityView)
-};
-
-// ---- file-system page ----
-class CFileSystemActivityView : public CVyrQznBaseView {
-  DECLARE_DYNCREATE(CFileSystemActivityView)
 };
 
 // ---- network page ----
@@ -46,7 +33,3 @@ class CProcessTreeView : public CDockablePane {
   void ForgetSelection() {}
 };
 
-// ---- event detail pane ----
-class CEventPropertyTaskPane : public CMFCTasksPane {
-  DECLARE_DYNAMIC(CEventPropertyTaskPane)
-};

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "page_fixture.h"
+
+namespace {
+
+// COM, the application object the pages ask for their main window and context menus, once for
+// the whole run.
+class ViewsEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    m_app = new CWinAppEx;
+    m_app->InitContextMenuManager();
+    m_frame.Attach(SharedTestFrame());
+    m_app->m_pMainWnd = &m_frame;
+    GetGlobalData()->UpdateFonts();
+  }
+  void TearDown() override {
+    m_app->m_pMainWnd = nullptr;
+    m_frame.Detach();
+  }
+
+ private:
+  CWinAppEx* m_app = nullptr;
+  CWnd m_frame;
+};
+
+testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new ViewsEnvironment);
+
+}  // namespace
+
+void PageTest::SetUp() {
+  ASSERT_TRUE(m_host.CreateHost(760, 460));
+  m_pDoc = new CTarvikDoc;
+  m_pDoc->m_bAutoDelete = FALSE;
+  m_pMonitor = CTestMonitor::Create();
+  m_pageHost.m_pMonitor = m_pMonitor;
+  SetActivityPageHost(&m_pageHost);
+}
+
+void PageTest::TearDown() {
+  for (HWND h : m_pages) {
+    if (::IsWindow(h)) ::DestroyWindow(h);
+  }
+  PumpMessages();
+  SetActivityPageHost(nullptr);
+  delete m_pDoc;
+  m_pMonitor->Release();
+  for (IQznLogObject* p : m_logs) p->Release();
+  CTestEngine::Get().FailMethod(L"IQznPropertyInfo.Width", S_OK);
+}
+
+IQznLogObject* PageTest::MakeFileLog(const std::vector<TestEvent>& events, const std::vector<TestField>& fields,
+                                     long nBudgetBytes) {
+  IQznLogObject* pLog = CTestEngine::Get().CreateLog(fields, nBudgetBytes);
+  if (!pLog) return nullptr;
+  m_logs.push_back(pLog);
+  for (const TestEvent& e : events) CTestEngine::Append(pLog, fields, e);
+  m_pMonitor->SetLogs(pLog, m_pMonitor->m_pProcessLog, m_pMonitor->m_pRegistryLog);
+  return pLog;
+}
+
+CProcessInfo* PageTest::AddProcess(DWORD dwPid, LPCWSTR lpszName, LPCWSTR lpszPath, int nIcon) {
+  auto* p = new CProcessInfo(dwPid, m_pDoc);
+  p->m_strImageName = lpszName;
+  p->m_strImagePath = lpszPath;
+  p->m_nIconIndex = nIcon;
+  m_pDoc->AddRootProcess(p);
+  return p;
+}
