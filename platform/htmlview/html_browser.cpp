@@ -343,7 +343,13 @@ void Browser::ScrollTo(int x, int y) {
 
 Node* Browser::NodeAt(POINT client) const {
   if (!layout_) return nullptr;
-  return layout_->HitTest({client.x + scroll_.x, client.y + scroll_.y});
+  Node* n = layout_->HitTest({client.x + scroll_.x, client.y + scroll_.y});
+  // Outside every element the page itself is hit: its body, else its html element.
+  if (n && n->tag == L"#document" && tree_) {
+    Node* body = FindElement(tree_->root.get(), L"body");
+    n = body ? body : FindElement(tree_->root.get(), L"html");
+  }
+  return n;
 }
 
 Node* Browser::LinkAt(POINT client) const {

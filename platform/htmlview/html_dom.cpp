@@ -142,12 +142,18 @@ class TreeBuilder {
     if (tag == L"td" || tag == L"th") {
       CloseWithin(L"td", {L"tr", L"table"});
       CloseWithin(L"th", {L"tr", L"table"});
+      // A cell straight in a table or its section is in a row of its own making.
+      if (InList(stack_.back()->tag, {L"table", L"thead", L"tbody", L"tfoot"})) Start(L"tr", {});
     }
     if (tag == L"tr") CloseWithin(L"tr", {L"table", L"thead", L"tbody", L"tfoot"});
     if (tag == L"thead" || tag == L"tbody" || tag == L"tfoot") {
-      CloseWithin(L"thead", {L"table"});
-      CloseWithin(L"tbody", {L"table"});
-      CloseWithin(L"tfoot", {L"table"});
+      // A section ends the rows, cells and section open in the innermost table.
+      for (size_t i = stack_.size(); i-- > 1;) {
+        if (stack_[i]->tag == L"table") {
+          stack_.resize(i + 1);
+          break;
+        }
+      }
     }
     auto node = std::make_unique<Node>();
     node->tag = tag;

@@ -426,6 +426,20 @@ TEST_F(BrowserWindow, ClickOnAPictureInALinkReachesTheSinkAndMayCancelTheLink) {
   ASSERT_EQ(events_.before.size(), before + 1);  // one navigation, to the resolved address
   EXPECT_EQ(events_.before.back(), href);
 
+  // Outside links a click reaches the sink and nothing more happens.
+  PumpMessages(3, 10);
+  Go(path);
+  cp->Release();
+  cp = DocumentEvents(*browser_);
+  ASSERT_NE(cp, nullptr);
+  ASSERT_EQ(cp->Advise(sink.sink, &cookie), S_OK);
+  before = events_.before.size();
+  ClickAt(L"plain");
+  EXPECT_EQ(sink.clicks, 3);
+  EXPECT_EQ(tag, L"P");
+  PumpMessages(3, 10);
+  EXPECT_EQ(events_.before.size(), before);
+
   EXPECT_EQ(cp->Unadvise(cookie), S_OK);
   EXPECT_EQ(cp->Unadvise(cookie), CONNECT_E_NOCONNECTION);
   cp->Release();

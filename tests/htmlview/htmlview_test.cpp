@@ -231,6 +231,33 @@ TEST_F(HtmlViewTest, PagePaintsItsBoxesAndScrolls) {
   DeleteFileW(path.c_str());
 }
 
+// A picture of a report-like page for a person to look at: headings, a bordered table, a
+// floated icon beside links, nested lists, CJK text wrapping.
+TEST_F(HtmlViewTest, ReportLikePageShot) {
+  std::string html =
+      "<html><head><title>Report</title><style>body { font-family: Tahoma; font-size: 9pt }"
+      "h2 { color: #336699; border-bottom: 2px solid #336699; margin-bottom: 4px }"
+      "table.grid { border-collapse: collapse } .grid td, .grid th { border: 1px solid #999999; padding: 2px 6px }"
+      ".grid th { background: #dde6f0 } tr.odd td { background-color: #f4f4f4 } .num { text-align: right }"
+      "</style></head><body><h2>Summary</h2><p>Process <b>notepad.exe</b> (PID 1234) was watched for <i>12 seconds</i>.</p>"
+      "<p><img border=0 src='missing.gif' align=left width=16 height=16><a href='C:\\r\\report.htm'>report one</a></p>"
+      "<p><img border=0 src='missing.gif' align=left width=16 height=16><a href='C:\\r\\report2.htm'>report two</a></p>"
+      "<table class=grid width='90%'><tr><th>Time</th><th>Operation</th><th>Path</th><th>Result</th></tr>"
+      "<tr><td class=num>12:00:01</td><td>CreateFile</td><td>C:\\Windows\\win.ini</td><td nowrap>SUCCESS</td></tr>"
+      "<tr class=odd><td class=num>12:00:02</td><td>RegOpenKey</td><td>HKLM\\Software\\Microsoft\\Windows\\CurrentVersion"
+      "\\Explorer\\Shell Folders</td><td>NAME NOT FOUND</td></tr></table>"
+      "<h2>Modules</h2><ul><li>kernel32.dll<ul><li>ntdll.dll<ul><li>deep</ul></ul><li>user32.dll</ul>"
+      "<ol><li>first<li>second</ol><div style='width:200px; border:1px solid red; padding:4px'>"
+      "\xe4\xb8\xad\xe6\x96\x87\xe6\x96\x87\xe5\xad\x97\xe4\xb8\xad\xe6\x96\x87\xe6\x96\x87\xe5\xad\x97"
+      "\xe4\xb8\xad\xe6\x96\x87\xe6\x96\x87\xe5\xad\x97\xe4\xb8\xad\xe6\x96\x87\xe6\x96\x87\xe5\xad\x97</div>"
+      "<hr><p align=center>&copy; footer</p></body></html>";
+  std::wstring path = WriteTempPage(L"report shot.htm", "\xEF\xBB\xBF" + html);
+  Go(path);
+  CWindowShot shot(view_->BrowserWnd().GetSafeHwnd());
+  EXPECT_FALSE(shot.SavePng(HTMLVIEW_SHOT_DIR, L"htmlview_report").empty());
+  DeleteFileW(path.c_str());
+}
+
 TEST(ByteArray, GrowsInsertsAndRemoves) {
   CByteArray a;
   EXPECT_TRUE(a.IsEmpty());

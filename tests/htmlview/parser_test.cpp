@@ -47,6 +47,8 @@ const TreeCase kTrees[] = {
      L"\"1 < 2 <3\"\n"},
     {"title text keeps markup as text", L"<title>a<b>&amp;</title>",
      L"<title>\n  \"a<b>&\"\n"},
+    {"a cell straight in a table gets a row", L"<table><td>1<tbody><th>2</table>",
+     L"<table>\n  <tr>\n    <td>\n      \"1\"\n  <tbody>\n    <tr>\n      <th>\n        \"2\"\n"},
     {"html and body named twice merge", L"<html><body bgcolor=red><body text=x>a</html>",
      L"<html>\n  <body bgcolor=\"red\" text=\"x\">\n    \"a\"\n"},
 };
