@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "activity_probe.h"
 #include "com_error.h"
 #include "download.h"
+#include "feedback.h"
+#include "frame_page_host.h"
 #include "options_dlg.h"
 #include "resource.h"
 #include "site_address.h"
@@ -14,7 +17,6 @@
 #include "tarvik_doc.h"
 #include "tarvik_view.h"
 #include "testmode.h"
-#include "web_placeholders.h"
 
 namespace {
 
@@ -91,7 +93,10 @@ CMainFrame::CMainFrame() {
   GetTarvikApp()->m_nAppLook = GetTarvikApp()->GetInt(kApplicationLook, kDefaultLook);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The pages unsubscribe from the monitors while their windows go, before this.
+  InstallFramePageHost(nullptr);
+}
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
   if (!CFrameWndEx::PreCreateWindow(cs)) return FALSE;
@@ -120,6 +125,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   // really maximised when it is first shown so.
   ModifyStyle(WS_MAXIMIZE, 0);
   AfxAddTestQuestion([this](const std::wstring& question) { return AnswerTestQuestion(question); });
+  // The activity pages find the monitors and the event pane here from their initial update on.
+  InstallFramePageHost(this);
+  AddActivityTestQuestions();
 
   AppendDriversToPath();
   EnableAllPrivileges();

@@ -378,6 +378,46 @@ TEST_F(PageTest, RefreshRepaintsOnRequestAndWhenRowsMove) {
   EXPECT_TRUE(pendingPaint());
 }
 
+TEST_F(PageTest, RowCacheIsDroppedWhenTheDocumentChanges) {
+  AddProcess(10, L"first.exe", L"C:\\first.exe");
+  ASSERT_NE(MakeFileLog({Event(1, 10, 17, "x"), Event(2, 10, 17, "y")}), nullptr);
+  auto* pPage = MakePage<CFileSystemActivityView>();
+  ASSERT_NE(pPage, nullptr);
+  pPage->OnStartCapture();
+  ASSERT_EQ(std::wstring(pPage->GetCellText(0, 1)), L"first.exe");
+  // An opened project replaces every process object: the row's process is looked up again.
+  const int kMessages[] = {kDocMessageProjectOpened, kDocMessageProcessSelected, kDocMessageCaptureStarted};
+  int n = 0;
+  for (int nMessage : kMessages) {
+    m_pDoc->DeleteContents();
+    std::wstring name = L"next" + std::to_wstring(++n) + L".exe";
+    AddProcess(10, name.c_str(), L"C:\\next.exe");
+    pPage->OnDocMessage(nMessage, 0);
+    EXPECT_EQ(std::wstring(pPage->GetCellText(0, 1)), name) << "message " << nMessage;
+  }
+  pPage->OnStopCapture();
+}
+
+TEST_F(PageTest, AutoScrollKeepsTheLastRowInView) {
+  std::vector<TestEvent> events;
+  for (int i = 1; i <= 200; ++i) events.push_back(Event(i, 5, 17, "x"));
+  IQznLogObject* pLog = MakeFileLog(events);
+  ASSERT_NE(pLog, nullptr);
+  auto* pPage = MakePage<CFileSystemActivityView>(700, 300);
+  ASSERT_NE(pPage, nullptr);
+  CMFCListCtrlEx& list = pPage->GetListCtrl();
+  pPage->RefreshItemCount(FALSE);
+  EXPECT_EQ(list.GetTopIndex(), 0) << "without auto-scroll the list stays where it is";
+  pPage->SendMessage(WM_COMMAND, ID_AUTO_SCROLL);
+  EXPECT_TRUE(pPage->IsAutoScroll());
+  CTestEngine::Append(pLog, FileFields(), Event(201, 5, 17, "x"));
+  pPage->RefreshItemCount(FALSE);
+  EXPECT_GT(list.GetTopIndex(), 150);
+  EXPECT_GE(list.GetTopIndex() + list.GetCountPerPage(), 200);
+  pPage->SendMessage(WM_COMMAND, ID_AUTO_SCROLL);
+  EXPECT_FALSE(pPage->IsAutoScroll());
+}
+
 TEST_F(PageTest, ColumnsKeepThePreviousAlignmentAndStopAtAFailure) {
   std::vector<TestField> fields = RegistryFields();
   fields[0].align = 3;  // unknown: the first column is right-aligned
