@@ -27,10 +27,16 @@ bool WaitFor(const std::function<bool()>& done) {
   return done();
 }
 
-std::wstring WriteTempPage(const wchar_t* name, const std::string& html) {
+// A folder of this process's own, so that other test programs sharing the prefix never meet its pages.
+std::wstring PageFolder() {
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
-  std::wstring path = std::wstring(tmp) + name;
+  return std::wstring(tmp) + L"htmlview-view-" + std::to_wstring(GetCurrentProcessId());
+}
+
+std::wstring WriteTempPage(const wchar_t* name, const std::string& html) {
+  CreateDirectoryW(PageFolder().c_str(), nullptr);
+  std::wstring path = PageFolder() + L"\\" + name;
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
   WriteFile(h, html.data(), static_cast<DWORD>(html.size()), &written, nullptr);
@@ -126,6 +132,7 @@ class HtmlViewTest : public testing::Test {
     DestroyWindow(host_);
     PumpMessages(2);
     OleUninitialize();
+    RemoveDirectoryW(PageFolder().c_str());  // once the last page is gone
   }
   void Go(const std::wstring& where) {
     size_t n = view_->complete.size();
