@@ -11,6 +11,7 @@
 #include "operation_names.h"
 #include "page_fixture.h"
 #include "resource.h"
+#include "window_shot.h"
 
 namespace {
 
@@ -480,6 +481,16 @@ TEST_F(DetailTest, SelectedRowFillsThePaneEachLabelWithItsField) {
   EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"Severity: Critical", L"No.: 1", L"Time: 10:11:12.131",
                                                 L"Process Name: notepad.exe", L"PID: 4321", L"Operation: CreateFile",
                                                 L"Path: C:\\a.txt", L"Result: SUCCESS", L"Summary: summary 1"}));
+  // The severity line shows the critical icon (a red disc), the field lines the field mark.
+  {
+    m_pane.RedrawWindow();
+    CWindowShot shot(m_pane.m_hWnd);
+    CRect rcSeverity, rcField;
+    ASSERT_TRUE(m_pane.GetTaskRect(m_pane.GetDetailGroup(), 0, rcSeverity));
+    ASSERT_TRUE(m_pane.GetTaskRect(m_pane.GetDetailGroup(), 1, rcField));
+    EXPECT_EQ(shot.Pixel(rcSeverity.left + 3, rcSeverity.top + 8), RGB(220, 49, 56));
+    EXPECT_EQ(shot.Pixel(rcField.left + 8, rcField.top + 8), RGB(54, 118, 200));
+  }
   SelectRow(pPage->GetListCtrl(), 1);
   PumpMessages();
   std::vector<std::wstring> lines = Lines();
