@@ -4,6 +4,9 @@
 // (IHTMLEventObj: srcElement, returnValue, type, clientX, clientY). Every other member answers
 // E_NOTIMPL. The objects keep the page's tree alive, so an element or event held after the view
 // moved on to another page stays safe to use.
+//
+// This library defines DIID_HTMLElementEvents2 and DIID_HTMLDocumentEvents2, which the tool
+// chain's uuid library lacks: programs linking htmlview take them from here.
 #pragma once
 
 #include <windows.h>

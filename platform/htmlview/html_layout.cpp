@@ -893,6 +893,7 @@ struct LayoutRun {
 };
 
 Layout::Layout(Node* root, FontCache& fonts, ImageLookup images, int viewportWidth) {
+  if (!root->style) ComputeStyles(root, StyleSheet{});  // a tree nobody styled: the defaults
   ResetBoxes(root);
   LayoutRun run{*this, fonts, images, {}};
   BlockCtx ctx;
