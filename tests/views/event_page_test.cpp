@@ -701,3 +701,83 @@ TEST(ViewResources, IconStripToolbarAndRowMenuLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageTest, RegistryPageBindsItsLogAndSubscribesToNothing) {
+  IQznLogObject* pLog = CTestEngine::Get().CreateLog(RegistryFields());
+  ASSERT_NE(pLog, nullptr);
+  m_logs.push_back(pLog);
+  TestEvent e;
+  e.pid = 3;
+  e.operation = 11;
+  e.path = "HKEY_CURRENT_USER\\Software\\x";
+  CTestEngine::Append(pLog, RegistryFields(), e);
+  m_pMonitor->SetLogs(nullptr, nullptr, pLog);
+  auto* pPage = MakePage<CRegistryActivityView>();
+  ASSERT_NE(pPage, nullptr);
+  pPage->OnStartCapture();
+  EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 1);
+  EXPECT_EQ(std::wstring(pPage->GetCellText(0, 4)), L"SetValueKey");
+  EXPECT_EQ(m_pMonitor->FileSinkCount() + m_pMonitor->ProcessSinkCount(), 0u);
+}
+
+TEST_F(PageTest, NetworkRowsAreBlueAndKeepTheirIndexes) {
+  std::vector<TestField> fields = {{L"sequence", L"No.", 20, 50, 3, 2}, {L"pid", L"PID", 19, 80, 3, 2},
+                                   {L"ip1", L"Local", 19, 100, 3, 0},   {L"ip2", L"Remote", 19, 100, 3, 0}};
+  IQznLogObject* pLog = CTestEngine::Get().CreateLog(fields);
+  ASSERT_NE(pLog, nullptr);
+  m_logs.push_back(pLog);
+  auto* pPage = MakePage<CVyrQznNetworkView>();
+  ASSERT_NE(pPage, nullptr);
+  IQznPropertySchema* pSchema = nullptr;
+  ASSERT_EQ(pLog->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&pSchema)), S_OK);
+  // As the network page binds its log.
+  struct Binder : CVyrQznNetworkView {
+    static void Bind(CVyrQznNetworkView* p, IQznPropertySchema* s) {
+      static_cast<Binder*>(p)->m_pSchema = s;
+      p->LookupPropertyIndexes();
+      p->OpenRecordSet(L"");
+      p->SetupColumns();
+    }
+  };
+  Binder::Bind(pPage, pSchema);
+  EXPECT_EQ(pPage->GetPidIndex(), 1);
+  EXPECT_EQ(pPage->GetIp1Index(), 2);
+  EXPECT_EQ(pPage->GetIp2Index(), 3);
+  EXPECT_EQ(ColumnTitles(pPage->GetListCtrl()),
+            (std::vector<std::wstring>{L"No.", L"Process Name", L"PID", L"Local", L"Remote"}));
+  EXPECT_EQ(pPage->OnGetCellTextColor(0, 0), 0xC87636u);
+  EXPECT_EQ(pPage->OnGetCellTextColor(5, 3), 0xC87636u);
+}
+
+TEST_F(PageTest, StatusStripShowsTheRowCountInTheLooksColours) {
+  ASSERT_NE(MakeFileLog({Event(1, 5, 17, "x"), Event(2, 5, 17, "x"), Event(3, 5, 17, "x")}), nullptr);
+  m_pageHost.m_nLook = ID_VIEW_APPLOOK_OFF_2007_BLUE;
+  auto* pPage = MakePage<CFileSystemActivityView>(700, 300);
+  ASSERT_NE(pPage, nullptr);
+  pPage->OnStartCapture();
+  pPage->OnStopCapture();
+  ASSERT_NE(pPage->GetToolBar().m_hWnd, nullptr);
+  CRect rcBar;
+  pPage->GetToolBar().GetWindowRect(&rcBar);
+  pPage->ScreenToClient(&rcBar);
+  EXPECT_EQ(rcBar.left, 0);
+  EXPECT_EQ(rcBar.top, 0);
+  CRect rcList;
+  pPage->GetListCtrl().GetWindowRect(&rcList);
+  pPage->ScreenToClient(&rcList);
+  EXPECT_EQ(rcList.top, rcBar.bottom) << "the list starts below the toolbar";
+  pPage->DrawStatus();
+  HDC hdc = ::GetDC(pPage->m_hWnd);
+  CRect rc;
+  pPage->GetClientRect(&rc);
+  int y = rcBar.Height() / 2;
+  COLORREF count = ::GetPixel(hdc, rc.right - 95, y);
+  COLORREF name = ::GetPixel(hdc, rc.right - 110, y);
+  ::ReleaseDC(pPage->m_hWnd, hdc);
+  EXPECT_EQ(count, 0xFFF5F0u) << "the count box";
+  EXPECT_EQ(name, 0xFFD4B4u) << "the name box in look 215";
+}
+
+}  // namespace
