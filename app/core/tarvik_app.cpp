@@ -8,13 +8,14 @@
 #endif
 #include "main_frame.h"
 #include "module_util.h"
+#include "new_version_dlg.h"
+#include "online_settings.h"
 #include "resource.h"
 #include "settings_file.h"
 #include "site_address.h"
 #include "tarvik_doc.h"
 #include "tarvik_view.h"
 #include "testmode.h"
-#include "web_placeholders.h"
 
 namespace {
 constexpr LPCWSTR kSettingsSection = L"Settings";
@@ -177,11 +178,11 @@ void CTarvikApp::InstallCrashReporter() {
 void CTarvikApp::OfferUpdate() {
   if (GetProfileInt(kSettingsSection, kUpgradeTips, 0) != 0) return;
   // A version that is not a number reads as 0 and offers nothing.
-  if (wcstod(m_strCurrentVersion, nullptr) <= kProgramVersion) return;
+  if (!IsNewerVersion(m_strCurrentVersion)) return;
   CNewVersionAvailabilityDlg dlg(m_pMainWnd);
   if (dlg.DoModal() != IDOK) return;
   if (dlg.m_bDoNotAskAgain) WriteProfileInt(kSettingsSection, kUpgradeTips, 1);
-  if (dlg.m_bUpdate)
+  if (!dlg.m_bLater)
     AfxShellExecute(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, L"open", GetInstallerAddress(), nullptr, nullptr,
                     SW_SHOWNORMAL);
 }
