@@ -42,15 +42,22 @@ struct Loaded {
   std::unique_ptr<Node> root;
   std::unique_ptr<Layout> layout;
   double seconds = 0;
+  double parse = 0, style = 0, layout_ = 0;
 };
 
 Loaded Load(const std::wstring& html, FontCache& fonts) {
   Loaded l;
   double t0 = Now();
   l.root = ParseHtml(html);
+  double t1 = Now();
   ComputeStyles(l.root.get(), CollectStyleSheet(l.root.get()));
+  double t2 = Now();
   l.layout = std::make_unique<Layout>(l.root.get(), fonts, nullptr, 1024);
-  l.seconds = Now() - t0;
+  double t3 = Now();
+  l.seconds = t3 - t0;
+  l.parse = t1 - t0;
+  l.style = t2 - t1;
+  l.layout_ = t3 - t2;
   return l;
 }
 
@@ -83,6 +90,7 @@ int main() {
   double perSmall = s.seconds / 1000, perLarge = l.seconds / 100000;
   printf("load and lay out   1,000 items: %8.1f ms  (%.2f us an item)\n", s.seconds * 1000, perSmall * 1e6);
   printf("load and lay out 100,000 items: %8.1f ms  (%.2f us an item)\n", l.seconds * 1000, perLarge * 1e6);
+  printf("  of which parse %.0f ms, style %.0f ms, layout %.0f ms\n", l.parse * 1000, l.style * 1000, l.layout_ * 1000);
   printf("per-item ratio (large / small): %.2f  (goal <= 1.5)\n", perLarge / perSmall);
   const int rounds = 20;
   double top = PaintScreen(*l.layout, 0, rounds);

@@ -80,26 +80,35 @@ bool ParseSelector(std::wstring_view text, Selector& out) {
   return !out.parts.empty();
 }
 
-std::vector<std::wstring> ClassesOf(const Node& element) {
-  std::vector<std::wstring> out;
-  if (const std::wstring* cls = element.Attr(L"class")) out = Tokens(*cls);
-  return out;
+// Whether the element's class attribute names the class (classes are blank-separated and
+// case-sensitive); read in place, since every element meets every rule.
+bool HasClass(const Node& element, const std::wstring& cls) {
+  const std::wstring* attr = element.Attr(L"class");
+  if (!attr) return false;
+  const std::wstring& a = *attr;
+  size_t i = 0;
+  while (i < a.size()) {
+    while (i < a.size() && IsSpace(a[i])) ++i;
+    size_t start = i;
+    while (i < a.size() && !IsSpace(a[i])) ++i;
+    if (i - start == cls.size() && a.compare(start, cls.size(), cls) == 0) return true;
+  }
+  return false;
 }
 
-bool MatchesCompound(const Selector::Compound& part, const Node& element, const std::vector<std::wstring>& classes) {
+bool MatchesCompound(const Selector::Compound& part, const Node& element) {
   if (!part.tag.empty() && part.tag != element.tag) return false;
   for (const std::wstring& c : part.classes)
-    if (std::find(classes.begin(), classes.end(), c) == classes.end()) return false;
+    if (!HasClass(element, c)) return false;
   return true;
 }
 
-bool MatchesWith(const Selector& selector, const Node& element, const std::vector<std::wstring>& classes) {
-  if (!MatchesCompound(selector.parts.back(), element, classes)) return false;
+bool MatchesWith(const Selector& selector, const Node& element) {
+  if (!MatchesCompound(selector.parts.back(), element)) return false;
   // Descendant combinators only: matching each part against the nearest ancestor that fits is exact.
   const Node* at = element.parent;
   for (size_t k = selector.parts.size() - 1; k-- > 0;) {
-    while (at && at->type == NodeType::Element && at->tag != L"#document" &&
-           !MatchesCompound(selector.parts[k], *at, ClassesOf(*at)))
+    while (at && at->type == NodeType::Element && at->tag != L"#document" && !MatchesCompound(selector.parts[k], *at))
       at = at->parent;
     if (!at || at->tag == L"#document") return false;
     at = at->parent;
@@ -110,7 +119,7 @@ bool MatchesWith(const Selector& selector, const Node& element, const std::vecto
 }  // namespace
 
 bool Matches(const Selector& selector, const Node& element) {
-  return !selector.parts.empty() && MatchesWith(selector, element, ClassesOf(element));
+  return !selector.parts.empty() && MatchesWith(selector, element);
 }
 
 std::vector<Declaration> ParseDeclarations(std::wstring_view text) {
@@ -126,7 +135,7 @@ std::vector<Declaration> ParseDeclarations(std::wstring_view text) {
       std::wstring_view value = Trim(item.substr(colon + 1));
       size_t bang = value.find(L'!');
       if (bang != std::wstring_view::npos) value = Trim(value.substr(0, bang));
-      if (!name.empty() && !value.empty()) out.push_back({Lowered(name), std::wstring(value)});
+      if (!name.empty() && !value.empty()) out.push_back({Lowered(name), std::wstring(value), Lowered(value)});
     }
     start = end + 1;
   }
@@ -392,7 +401,7 @@ void ApplyFontSize(Style& st, std::wstring_view value, int parentSize) {
 
 void Apply(Style& st, const Declaration& d, int parentFontSize) {
   const std::wstring& p = d.property;
-  std::wstring v = Lowered(Trim(d.value));
+  const std::wstring& v = d.lower;
   COLORREF c;
   int px;
   if (p == L"color") {
@@ -682,9 +691,8 @@ struct Cascade {
     ApplyAttributes(*st, *e);
 
     matched.clear();
-    std::vector<std::wstring> classes = ClassesOf(*e);
     for (const Rule& r : sheet.Rules())
-      if (MatchesWith(r.selector, *e, classes)) matched.push_back(&r);
+      if (MatchesWith(r.selector, *e)) matched.push_back(&r);
     std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
       return a->selector.specificity != b->selector.specificity ? a->selector.specificity < b->selector.specificity
                                                                 : a->order < b->order;

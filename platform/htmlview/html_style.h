@@ -84,7 +84,8 @@ struct Selector {
 
 struct Declaration {
   std::wstring property;  // lower-case
-  std::wstring value;
+  std::wstring value;     // trimmed, as written
+  std::wstring lower;     // the value in lower case
 };
 
 struct Rule {
