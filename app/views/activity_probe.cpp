@@ -72,6 +72,12 @@ BOOL AnswerList(const std::wstring& question) {
     AnswerColumns(name, pPage);
   } else if (verb == L"cell" && nFields == 4) {
     AnswerCell(name, pPage, nRow, nColumn);
+  } else if (verb == L"window") {
+    CRect rcHeader;
+    if (CHeaderCtrl* pHeader = list.GetHeaderCtrl()) pHeader->GetWindowRect(&rcHeader);
+    list.ScreenToClient(&rcHeader);
+    AfxTestLog(L"list %s window %p %d %d %d %d", name.c_str(), list.m_hWnd, rcHeader.left, rcHeader.top, rcHeader.right,
+               rcHeader.bottom);
   } else if (verb == L"select" && nFields >= 3) {
     list.SetItemState(-1, 0, LVIS_SELECTED);
     list.SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

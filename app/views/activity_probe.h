@@ -4,6 +4,7 @@
 //                                    "list <page> columns end"
 //   "list <page> cell <row> <col>"-> "list <page> cell <row> <col> <image> <text colour> <background> <text>"
 //                                    (colours as the list paints them, %06X)
+//   "list <page> window"          -> "list <page> window <list hwnd> <header rectangle in list client coordinates>"
 //   "list <page> select <row>"    -> selects the row as a click would: "list <page> selected <row>"
 //   "detail"                      -> "detail <i> <line>" per line of the event pane, then "detail end"
 // <page> is file, registry or process; a page that is not there answers "list <page> none".

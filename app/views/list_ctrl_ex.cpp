@@ -170,7 +170,10 @@ BOOL CMFCListCtrlEx::SetColumnVisible(int nColumn, BOOL bShow) {
   if (bShow) {
     // Marked first: the width message refuses hidden columns.
     state.bVisible = true;
-    SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(nColumn), MAKELPARAM(LOWORD(state.nSavedWidth), 0));
+    // A column that never had a width (a field hidden from the start) would stay invisible at
+    // its saved 0: it gets the width of its title and contents instead.
+    int cx = state.nSavedWidth >= 1 ? static_cast<int>(LOWORD(state.nSavedWidth)) : LVSCW_AUTOSIZE_USEHEADER;
+    SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(nColumn), MAKELPARAM(cx, 0));
   } else {
     int nWidth = GetColumnWidth(nColumn);
     SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(nColumn), MAKELPARAM(0, 0));

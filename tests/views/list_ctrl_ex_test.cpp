@@ -156,6 +156,14 @@ TEST_F(ListCtrlExTest, ZeroWidthColumnStartsHiddenAndUnchecked) {
     EXPECT_EQ(list.m_menu[i].checked, kChecked[i]) << "item " << i;
   }
   EXPECT_EQ(host.CountOf(WM_LISTEX_CONTEXTMENU), 0);
+
+  // Shown from the menu it gets room for its title, not its width of 0.
+  list.SendMessage(WM_COMMAND, ID_LISTEX_COLUMN_FIRST + 1, 0);
+  int cxTitle = static_cast<int>(list.SendMessage(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"Column 1")));
+  EXPECT_GE(list.GetColumnWidth(1), cxTitle);
+  EXPECT_TRUE(list.IsColumnVisible(1));
+  list.SendMessage(WM_COMMAND, ID_LISTEX_COLUMN_FIRST + 1, 0);
+  EXPECT_EQ(list.GetColumnWidth(1), 0);
 }
 
 TEST_F(ListCtrlExTest, HeaderMenuCommandTogglesItsColumn) {
