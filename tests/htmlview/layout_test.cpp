@@ -116,6 +116,26 @@ TEST(HtmlLayout, TextWrapsAtSpacesAndBetweenCjkCharacters) {
   EXPECT_GT(page.Box(L"n").right, 100);
 }
 
+TEST(HtmlLayout, BreaksMakeLinesAndSpacesCollapse) {
+  LaidOutPage page(L"<body style='margin:0'><div id=one>a</div><div id=two>a<br>b</div><div id=three>a<br><br>b</div>"
+                   L"<div id=lead>  \n <span id=x>x</span>   <span id=y>y</span></div>"
+                   L"<div id=center style='text-align:center'><span id=c>mid</span></div>"
+                   L"<div id=right align=right><span id=r>end</span></div>",
+                   400);
+  int line = Height(page.Box(L"one"));
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(Height(page.Box(L"two")), 2 * line);
+  EXPECT_EQ(Height(page.Box(L"three")), 3 * line);
+  EXPECT_EQ(Height(page.Box(L"lead")), line);
+  EXPECT_EQ(page.Box(L"x").left, 0);
+  int gap = page.Box(L"y").left - page.Box(L"x").right;
+  EXPECT_GT(gap, 0);  // one space, however many were written
+  EXPECT_LT(gap, Width(page.Box(L"x")) * 2);
+  RECT c = page.Box(L"c");
+  EXPECT_NEAR(c.left, 400 - c.right, 1);
+  EXPECT_EQ(page.Box(L"r").right, 400);
+}
+
 TEST(HtmlLayout, SiblingMarginsCollapse) {
   LaidOutPage page(L"<body style='margin:0'><div id=a style='margin-bottom:30px'>a</div>"
                    L"<div id=b style='margin-top:10px'>b</div><div id=c style='margin-top:-5px'>c</div>"
