@@ -801,10 +801,41 @@ struct LayoutRun {
     return a + b;
   }
 
-  // Border-box height of a block-level child laid out at (x + its left margin, y).
-  int Block(Node* e, const BlockCtx& parent, int y, int listNumber) {
+  // Whether a block's margin meets its first (last) child's with no border or padding between.
+  static bool OpenAt(const Node* e, int side) {
+    const Style& st = *e->style;
+    return (st.display == Display::Block || st.display == Display::ListItem) && e->tag != L"html" &&
+           st.borderWidth[side] == 0 && st.padding[side] == 0;
+  }
+
+  // The first child, when it is a block with nothing drawn before it.
+  static Node* FirstBlockChild(Node* e) {
+    for (auto& c : e->children) {
+      Node* n = c.get();
+      if (!Drawn(n)) continue;
+      if (n->type == NodeType::Text) {
+        if (std::all_of(n->text.begin(), n->text.end(), IsWhite)) continue;
+        return nullptr;
+      }
+      return IsBlockLevel(n) ? n : nullptr;
+    }
+    return nullptr;
+  }
+
+  // The top margin a block shows outside: its own, collapsed with its first child's when they meet.
+  static int OuterTopMargin(Node* e) {
+    int m = e->style->margin[0];
+    if (!OpenAt(e, 0)) return m;
+    Node* first = FirstBlockChild(e);
+    return first ? Collapse(m, OuterTopMargin(first)) : m;
+  }
+
+  // Border-box height of a block-level child laid out at (x + its left margin, y); *bottomMargin
+  // gets the margin below it, its last child's collapsed in when they meet.
+  int Block(Node* e, const BlockCtx& parent, int y, int listNumber, int* bottomMargin) {
     const Style& st = *e->style;
     int x = parent.left, available = parent.right - parent.left;
+    *bottomMargin = st.margin[2];
     if (st.display == Display::Table) return Table(e, x, y, available);
     int bl = st.borderWidth[3], br = st.borderWidth[1], bt = st.borderWidth[0], bb = st.borderWidth[2];
     int cw = st.width.IsAuto() ? available - st.HorizontalExtras() : st.width.Resolve(available, available);
@@ -828,7 +859,9 @@ struct LayoutRun {
     for (const FloatBox& f : parent.floats)
       if (f.rect.bottom > y) ctx.floats.push_back(f);
     ctx.ownFloats = ctx.floats.size();
-    Children(e, ctx);
+    bool openBottom = OpenAt(e, 2);
+    int trailing = Children(e, ctx, OpenAt(e, 0), openBottom);
+    if (openBottom) *bottomMargin = Collapse(st.margin[2], trailing);
     if (marker.li == e) EmitMarkerAtTop(e, y + bt + st.padding[0]);
     box.bottom = ContentBottom(ctx) + st.padding[2] + bb;
     out.items_[index].rect = box;
@@ -846,10 +879,13 @@ struct LayoutRun {
     EmitMarker(top + f->Ascent(), f->Ascent());
   }
 
-  void Children(Node* e, BlockCtx& ctx) {
+  // Lays out the children of a block. absorbTop: the first child's top margin is already
+  // outside the block; passBottom: the last child's bottom margin is returned, not added.
+  int Children(Node* e, BlockCtx& ctx, bool absorbTop = false, bool passBottom = false) {
     std::vector<Node*> run;
     int pending = 0;
     bool first = true;
+    Node* absorbed = absorbTop ? FirstBlockChild(e) : nullptr;
     int items = 0;  // list items so far: the number of the next one's marker
     auto flush = [&] {
       if (run.empty()) return;
@@ -879,16 +915,19 @@ struct LayoutRun {
         continue;
       }
       flush();
-      const Style& st = *n->style;
-      int top = first ? st.margin[0] : Collapse(pending, st.margin[0]);
+      int margin = OuterTopMargin(n);
+      int top = n == absorbed ? 0 : first ? margin : Collapse(pending, margin);
       if (n->IsElement(L"li")) ++items;
-      int h = Block(n, ctx, ctx.y + top, items);
+      int bottom = 0;
+      int h = Block(n, ctx, ctx.y + top, items, &bottom);
       ctx.y += top + h;
-      pending = st.margin[2];
+      pending = bottom;
       first = false;
     }
     flush();
+    if (passBottom) return pending;
     ctx.y += pending;
+    return 0;
   }
 };
 

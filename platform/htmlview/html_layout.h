@@ -1,7 +1,7 @@
 // Layout of a styled tree into boxes and a display list, in document pixels.
 //
-// Blocks stack with sibling margins collapsed (a parent's margin does not collapse with its
-// children's); inline content wraps at spaces and between CJK characters, a word wider than the
+// Blocks stack with their margins collapsed (siblings', and a parent's with its first or last
+// child's when no border or padding parts them; an empty block's two margins stay apart); inline content wraps at spaces and between CJK characters, a word wider than the
 // line overflows and widens the document; images take their given or natural size, 16 x 16 when
 // they failed or are still on their way; img align=left/right floats and the text runs beside
 // it, and a block grows to hold its floats; list markers sit outside the item. Tables keep px

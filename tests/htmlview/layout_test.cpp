@@ -147,6 +147,17 @@ TEST(HtmlLayout, SiblingMarginsCollapse) {
   EXPECT_EQ(Width(page.Box(L"d")), 600);
 }
 
+TEST(HtmlLayout, ParentAndChildMarginsMeetUnlessSomethingSeparatesThem) {
+  LaidOutPage page(L"<body id=body><p id=p>x</p><div id=a><p>y</p></div><div id=b style='padding-top:1px'>"
+                   L"<p id=q>z</p></div><div id=c>w</div>",
+                   400);
+  EXPECT_EQ(page.Box(L"p").top, 16);     // the body's 8 and the paragraph's 16 are one margin
+  EXPECT_EQ(page.Box(L"body").top, 16);
+  EXPECT_EQ(page.Box(L"b").top - page.Box(L"a").bottom, 16);  // the inner p's bottom margin passes out
+  EXPECT_EQ(page.Box(L"q").top - page.Box(L"b").top, 1 + 16);
+  EXPECT_EQ(page.Box(L"c").top - page.Box(L"b").bottom, 16);
+}
+
 TEST(HtmlLayout, LongWordWidensTheDocumentAndHitTestFindsTheInnermostElement) {
   LaidOutPage page(L"<body><p><a id=a href=x><b id=b>Averyveryverylongwordthatdoesnotfit</b></a> tail</p>", 100);
   EXPECT_GT(page.layout->DocumentSize().cx, 100);
