@@ -471,9 +471,15 @@ void FeedPlayer::SendNetwork(const std::wstring& request) {
     std::wstring name = L"\\\\.\\pipe\\KordoEngineFeed-" + std::to_wstring(pid);
     wchar_t reply[512] = {};
     DWORD read = 0;
-    if (CallNamedPipeW(name.c_str(), const_cast<wchar_t*>(request.data()),
-                       DWORD(request.size() * sizeof(wchar_t)), reply, sizeof reply - 2, &read,
-                       kPipeWaitMs)) {
+    BOOL called = FALSE;
+    // Another client may take the free instance first: wait for the next one.
+    for (DWORD start = GetTickCount();;) {
+      called = CallNamedPipeW(name.c_str(), const_cast<wchar_t*>(request.data()),
+                              DWORD(request.size() * sizeof(wchar_t)), reply, sizeof reply - 2, &read,
+                              kPipeWaitMs);
+      if (called || GetLastError() != ERROR_PIPE_BUSY || GetTickCount() - start > kPipeWaitMs) break;
+    }
+    if (called) {
       std::wstring answer(reply, read / sizeof(wchar_t));
       if (answer.compare(0, 2, L"ok") == 0) {
         ++counts_.network;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_feed.h"
@@ -283,6 +284,40 @@ TEST_F(EngineFeedPipe, ClientsThatGoEarlyOrStayIdleLeaveOthersServed) {
     EXPECT_EQ(std::wstring(reply, read / 2), L"ok");
   }
   for (HANDLE h : idle) CloseHandle(h);
+}
+
+TEST_F(EngineFeedPipe, ManyClientsAtOnceAreAllAnswered) {
+  // More clients than the pipe serves at a time: the others wait for an instance.
+  constexpr int kClients = 12, kEach = 20;
+  std::vector<std::thread> clients;
+  std::vector<int> answered(kClients, 0);
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([c, &answered] {
+      for (int i = 0; i < kEach; ++i) {
+        std::wstring line = L"conversation " + std::to_wstring(4500 + c) + L" 10.0.0.1 " +
+                            std::to_wstring(1000 + i) + L" 192.0.2.7 80 TCP";
+        // Each request on a connection of its own, waiting its turn as a client does.
+        HANDLE pipe = Connect();
+        if (pipe == INVALID_HANDLE_VALUE) continue;
+        DWORD mode = PIPE_READMODE_MESSAGE;
+        SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr);
+        wchar_t reply[64] = {};
+        DWORD read = 0;
+        if (TransactNamedPipe(pipe, line.data(), DWORD(line.size() * 2), reply, sizeof reply, &read, nullptr) &&
+            std::wstring(reply, read / 2) == L"ok") {
+          ++answered[c];
+        }
+        CloseHandle(pipe);
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  for (int c = 0; c < kClients; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(answered[c], kEach);
+    std::wstring filter = L"pid = " + std::to_wstring(4500 + c);
+    EXPECT_EQ(Column(3, filter.c_str(), L"port1").size(), size_t(kEach));
+  }
 }
 
 TEST_F(EngineFeedPipe, AnswersASecondProcess) {
