@@ -250,6 +250,23 @@ TEST_F(ListCtrlExTest, EndDragStopsInFrontOfTheLeadingHiddenColumns) {
   EXPECT_EQ(item.iOrder, 2);
 }
 
+TEST_F(ListCtrlExTest, HeaderDragOfAColumnInFrontOfLeadingHiddenOnesStopsBehindThem) {
+  AddColumns({0, 0, 80, 80});
+  CHeaderCtrl* pHeader = list.GetHeaderCtrl();
+  CRect rcFrom, rcTo;
+  ASSERT_TRUE(pHeader->GetItemRect(3, &rcFrom));
+  ASSERT_TRUE(pHeader->GetItemRect(1, &rcTo));
+  int y = rcFrom.Height() / 2;
+  pHeader->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rcFrom.CenterPoint().x, y));
+  for (int x = rcFrom.CenterPoint().x; x >= 0; x -= 10) pHeader->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+  pHeader->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(0, y));
+  pHeader->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(0, y));
+  PumpMessages();
+  int order[4] = {};
+  ASSERT_TRUE(list.GetColumnOrderArray(order, 4));
+  EXPECT_EQ(std::vector<int>(order, order + 4), (std::vector<int>{0, 1, 3, 2})) << "behind both hidden columns";
+}
+
 TEST_F(ListCtrlExTest, ParentDecidesCellColoursAndZeroMeansTheListsOwn) {
   list.SetTextColor(RGB(10, 20, 30));
   list.SetBkColor(RGB(250, 240, 230));
