@@ -183,7 +183,12 @@ bool FeedPlayer::WaitForCapture() {
 
 int FeedPlayer::Play() {
   CreateDirectoryW(options_.demoDir.c_str(), nullptr);
-  if (options_.rate) return PlayRate();
+  int code = options_.rate ? PlayRate() : PlayTrace();
+  EndAllWorkers();  // none outlives its feed
+  return code;
+}
+
+int FeedPlayer::PlayTrace() {
   bool complete = true;
   do {
     DWORD roundStart = GetTickCount();
@@ -197,10 +202,7 @@ int FeedPlayer::Play() {
         if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0) return 1;
         if (!Capturing()) {
           DWORD pauseStart = GetTickCount();
-          if (!WaitForCapture()) {
-            EndAllWorkers();
-            return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0 ? 1 : 2;
-          }
+          if (!WaitForCapture()) return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0 ? 1 : 2;
           paused += GetTickCount() - pauseStart;
         }
         if (options_.watch) WatchTick();
@@ -210,10 +212,7 @@ int FeedPlayer::Play() {
       }
       std::vector<FeedRecord> records;
       for (size_t k = i; k < end; ++k) {
-        if (!PlayLine(lines_[k], &records)) {
-          EndAllWorkers();
-          return 1;
-        }
+        if (!PlayLine(lines_[k], &records)) return 1;
       }
       if (!SendRecords(records)) complete = false;
       i = end;

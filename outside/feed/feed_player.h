@@ -84,6 +84,7 @@ class FeedPlayer {
   void SendNetwork(const std::wstring& request);
   DWORD TarvikPid();
   void WatchTick();
+  int PlayTrace();
   int PlayRate();
   standin::Feed* Device(FeedDevice device);
   void Sleep(DWORD ms);

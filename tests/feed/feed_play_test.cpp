@@ -442,6 +442,45 @@ TEST_F(FeedPlay, WatchFeedsAProcessStartedAfterTheFeedButNotItsOwnWorkers) {
   EXPECT_EQ(Rows(log, L"pid = " + std::to_wstring(own)), 3);
 }
 
+// The running processes by image name: pid -> parent pid.
+std::map<DWORD, DWORD> ProcessesNamed(const wchar_t* image) {
+  std::map<DWORD, DWORD> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (_wcsicmp(entry.szExeFile, image) == 0) found[entry.th32ProcessID] = entry.th32ParentProcessID;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+TEST_F(FeedPlay, TraceProcessesRunUnderTheirTraceParentFromTheDemoFolder) {
+  ASSERT_EQ(manager_->Run(), S_OK);
+  std::vector<TraceLine> lines;
+  std::wstring error;
+  ASSERT_TRUE(ReadTrace("tarvik-trace 1\n0 start parent.exe\n10 start child.exe parent=parent.exe\n"
+                        "600000 exit child.exe\n",
+                        MachineVariables(options_.demoDir), &lines, &error));
+  options_.speed = 1;
+  FeedPlayer player(lines, options_);
+  std::thread playing([&] { player.Play(); });
+  std::map<DWORD, DWORD> parents, children;
+  EXPECT_TRUE(Eventually([&] {
+    parents = ProcessesNamed(L"parent.exe");
+    children = ProcessesNamed(L"child.exe");
+    return parents.size() == 1 && children.size() == 1;
+  }));
+  player.Stop();
+  playing.join();
+  ASSERT_EQ(parents.size(), 1u);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(parents.begin()->second, GetCurrentProcessId());
+  EXPECT_EQ(children.begin()->second, parents.begin()->first) << "the trace's parent is the real parent";
+  EXPECT_TRUE(Exists(options_.demoDir + L"\\child.exe"));
+  EXPECT_TRUE(Eventually([&] { return ProcessesNamed(L"child.exe").empty(); })) << "the worker ends with its feed";
+}
+
 TEST(DemoWorker, CarriesAnIconForTheProcessLists) {
   EXPECT_GE(ExtractIconExW(Full(TARVIK_DEMO_WORKER).c_str(), -1, nullptr, nullptr, 0), 1u);
 }
