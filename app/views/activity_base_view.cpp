@@ -367,6 +367,6 @@ void CVyrQznBaseView::OnSelectAll() {
 
 void CVyrQznBaseView::OnRefresh() { RefreshItemCount(FALSE); }
 
-// Copy and export belong to the export piece, which hooks in here.
+// Copying and exporting the rows hook in here; until then the commands do nothing.
 void CVyrQznBaseView::OnCopy() {}
 void CVyrQznBaseView::OnExport() {}
