@@ -244,7 +244,9 @@ bool FeedPlayer::PlayLine(const TraceLine& line, std::vector<FeedRecord>* record
   }
   ++counts_.kinds[line.kind];
   if (kind->target == TraceTarget::kNetwork) {
-    SendNetwork(NetworkRequest(line, facts.pid));
+    if (SendNetwork(NetworkRequest(line, facts.pid)) && line.kind != L"hostname") {
+      ++counts_.lists[line.kind == L"connect" ? L"conversation" : line.kind];
+    }
     return true;
   }
   if (kind->target == TraceTarget::kFile) MakeFileReal(line);
@@ -409,6 +411,11 @@ bool FeedPlayer::SendRecords(const std::vector<FeedRecord>& records) {
       }
       standin::AddFrame(frames, record.queue, record.bytes);
       ++counts_.sent;
+      // The program shows process, thread and image records in one list, registry in another.
+      const wchar_t* list = device == FeedDevice::kFileSystem        ? L"file"
+                            : record.queue == PROCMON_QUEUE_REGISTRY ? L"registry"
+                                                                     : L"process";
+      ++counts_.lists[list];
     }
     if (!frames.empty()) ok = SendTo(device, std::move(frames)) && ok;
   }
@@ -463,7 +470,7 @@ DWORD FeedPlayer::TarvikPid() {
   return tarvikPid_;
 }
 
-void FeedPlayer::SendNetwork(const std::wstring& request) {
+bool FeedPlayer::SendNetwork(const std::wstring& request) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     DWORD pid = TarvikPid();
     if (!pid) break;
@@ -482,16 +489,17 @@ void FeedPlayer::SendNetwork(const std::wstring& request) {
       std::wstring answer(reply, read / sizeof(wchar_t));
       if (answer.compare(0, 2, L"ok") == 0) {
         ++counts_.network;
-      } else {
-        ++counts_.networkFailed;
-        error_ = L"the engine answered \"" + answer + L"\" to \"" + request + L"\"";
+        return true;
       }
-      return;
+      ++counts_.networkFailed;
+      error_ = L"the engine answered \"" + answer + L"\" to \"" + request + L"\"";
+      return false;
     }
     tarvikPid_ = 0;  // the program may have been started again: look once more
   }
   ++counts_.networkFailed;
   error_ = L"no engine feed pipe for \"" + request + L"\"";
+  return false;
 }
 
 void FeedPlayer::WatchTick() {
@@ -660,5 +668,6 @@ std::wstring FeedPlayer::ReportText() const {
   line(L"network-failed", counts_.networkFailed);
   line(L"skipped", counts_.skipped);
   for (const auto& kind : counts_.kinds) line(L"kind " + kind.first, kind.second);
+  for (const auto& list : counts_.lists) line(L"list " + list.first, list.second);
   return text;
 }

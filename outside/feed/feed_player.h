@@ -45,6 +45,9 @@ struct FeedCounts {
   uint64_t networkFailed = 0;
   uint64_t skipped = 0;   // lines that could not be played for real (a library not loaded)
   std::map<std::wstring, uint64_t> kinds;  // lines played per kind
+  // Records sent per list of the program (file, process, registry) and network log entries
+  // the engine took (conversation, http, mail, dns).
+  std::map<std::wstring, uint64_t> lists;
 };
 
 // The variables of traces on this machine: DEMO, TEMP, WINDOWS, SYSTEM.
@@ -81,7 +84,7 @@ class FeedPlayer {
   void MakeFileReal(const TraceLine& line);
   bool SendRecords(const std::vector<FeedRecord>& records);
   bool SendTo(FeedDevice device, std::vector<uint8_t> frames);
-  void SendNetwork(const std::wstring& request);
+  bool SendNetwork(const std::wstring& request);
   DWORD TarvikPid();
   void WatchTick();
   int PlayTrace();

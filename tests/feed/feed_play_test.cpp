@@ -208,6 +208,14 @@ TEST_F(FeedPlay, ASmallTraceEndsInTheModulesLogsOperationByOperation) {
     EXPECT_EQ(Rows(logs[where.first], filter), count);
   }
 
+  // The report's list counts are what the program's lists will hold.
+  const std::map<std::wstring, uint64_t>& lists = player.Counts().lists;
+  EXPECT_EQ(uint64_t(Rows(logs[kFiles], L"")), lists.at(L"file"));
+  EXPECT_EQ(uint64_t(Rows(logs[kProcesses], L"")), lists.at(L"process"));
+  EXPECT_EQ(uint64_t(Rows(logs[kRegistry], L"")), lists.at(L"registry"));
+  for (const wchar_t* network : {L"conversation", L"http", L"mail", L"dns"}) EXPECT_EQ(lists.at(network), 1u) << network;
+  EXPECT_NE(player.ReportText().find(L"list file " + std::to_wstring(lists.at(L"file")) + L"\r\n"), std::wstring::npos);
+
   // updater.exe's record names setup.exe's real process as its parent, setup.exe's names us.
   {
     CComPtr<IQznPropertySchema> schema = Query<IQznPropertySchema>(logs[kProcesses], IID_IQznPropertySchema);
@@ -479,6 +487,74 @@ TEST_F(FeedPlay, TraceProcessesRunUnderTheirTraceParentFromTheDemoFolder) {
   EXPECT_EQ(children.begin()->second, parents.begin()->first) << "the trace's parent is the real parent";
   EXPECT_TRUE(Exists(options_.demoDir + L"\\child.exe"));
   EXPECT_TRUE(Eventually([&] { return ProcessesNamed(L"child.exe").empty(); })) << "the worker ends with its feed";
+}
+
+// Runs TarvikFeed.exe with the arguments; its exit code, and what it wrote to stderr.
+int RunFeed(const std::wstring& args, std::string* output) {
+  std::wstring exe = Full(TARVIK_FEED_EXE);
+  std::wstring command = L"\"" + exe + L"\" " + args;
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  PROCESS_INFORMATION pi = {};
+  BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!started) {
+    CloseHandle(readEnd);
+    return -1;
+  }
+  char chunk[512];
+  DWORD got = 0;
+  while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got) output->append(chunk, got);
+  CloseHandle(readEnd);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = DWORD(-1);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return int(code);
+}
+
+std::string ReadText(const std::wstring& path) {
+  std::string text;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(none)";
+  char chunk[512];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) text.append(chunk, got);
+  CloseHandle(file);
+  return text;
+}
+
+TEST_F(FeedPlay, TheFeedProgramPlaysOnceAndReportsOrSaysWhyNot) {
+  const std::wstring trace = L" --trace \"" + Fixture("masked.trace") + L"\"";
+  const std::wstring pid = L" --tarvik-pid " + std::to_wstring(GetCurrentProcessId());
+  std::string output;
+  EXPECT_EQ(RunFeed(L"--once --wait 1" + trace, &output), 2) << output;
+  EXPECT_NE(output.find("no capture within 1 s"), std::string::npos) << output;
+  output.clear();
+  EXPECT_EQ(RunFeed(L"--speed 0" + trace, &output), 3) << output;
+  EXPECT_EQ(RunFeed(L"--bogus", &output), 3) << output;
+  output.clear();
+  EXPECT_EQ(RunFeed(L"--once --trace \"" + Fixture("masked.trace") + L".missing\"", &output), 1);
+  EXPECT_NE(output.find("cannot be opened"), std::string::npos) << output;
+
+  ASSERT_EQ(manager_->Run(), S_OK);
+  CreateDirectoryW(options_.demoDir.c_str(), nullptr);
+  std::wstring report = options_.demoDir + L"\\feed-report.txt";
+  DeleteFileW(report.c_str());
+  output.clear();
+  EXPECT_EQ(RunFeed(L"--once --speed 4" + trace + pid + L" --report \"" + report + L"\"", &output), 0) << output;
+  std::string text = ReadText(report);
+  for (const char* line : {"sent 4\r\n", "queued 4\r\n", "filtered 0\r\n", "idle 0\r\n", "list file 4\r\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+  }
 }
 
 TEST(DemoWorker, CarriesAnIconForTheProcessLists) {
