@@ -269,18 +269,8 @@ TEST_F(PageTest, HighlightCommandsMarkRows) {
   pPage->SendMessage(WM_COMMAND, ID_HIGHLIGHT_PROCESS_NAME);
   EXPECT_EQ(marks(), (std::vector<long>{0, 0, 0, 0}));
 
-  // The row under the cursor when the row menu opened is the hot one.
-  CRect rc;
-  ASSERT_TRUE(pPage->GetListCtrl().GetItemRect(0, &rc, LVIR_BOUNDS));
-  CPoint pt(rc.left + 20, rc.top + rc.Height() / 2);
-  pPage->GetListCtrl().ClientToScreen(&pt);
-  ::SetCursorPos(pt.x, pt.y);
-  AfxSetPopupMenuHook([](HMENU, HWND) -> UINT { return 0; });
-  pPage->GetListCtrl().SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(pt.x, pt.y));
-  AfxSetPopupMenuHook(nullptr);
-  CPoint now;
-  ::GetCursorPos(&now);
-  if (now != pt) GTEST_SKIP() << "the cursor cannot be placed on this display";
+  // The list names row 0 as its hot row.
+  pPage->GetListCtrl().SendMessage(LVM_SETHOTITEM, 0);
   ASSERT_EQ(pPage->GetHotRow(), 0);
 
   pPage->SendMessage(WM_COMMAND, ID_HIGHLIGHT_PROCESS_NAME);
@@ -303,6 +293,46 @@ TEST_F(PageTest, HighlightCommandsMarkRows) {
 
   pPage->SendMessage(WM_COMMAND, ID_HIGHLIGHT_RESET);
   EXPECT_EQ(marks(), (std::vector<long>{0, 0, 0, 0}));
+}
+
+// Wine's list names no hot row after mouse moves: the row under the cursor when the row menu
+// opened stands in for it.
+TEST_F(PageTest, RowUnderTheCursorWhenTheRowMenuOpenedIsTheHotRow) {
+  ASSERT_NE(MakeFileLog({Event(1, 10, 17, "x"), Event(2, 20, 23, "x"), Event(3, 10, 23, "x")}), nullptr);
+  auto* pPage = MakePage<CFileSystemActivityView>();
+  ASSERT_NE(pPage, nullptr);
+  pPage->OnStartCapture();
+  CMFCListCtrlEx& list = pPage->GetListCtrl();
+  list.SendMessage(LVM_SETHOTITEM, static_cast<WPARAM>(-1));
+  if (list.SendMessage(LVM_GETHOTITEM) != -1) GTEST_SKIP() << "the list keeps a hot row of its own";
+  CRect rc;
+  ASSERT_TRUE(list.GetItemRect(1, &rc, LVIR_BOUNDS));
+  CPoint pt(rc.left + 20, rc.top + rc.Height() / 2);
+  list.ClientToScreen(&pt);
+  CPoint saved;
+  ::GetCursorPos(&saved);
+  ::SetCursorPos(pt.x, pt.y);
+  CPoint now;
+  ::GetCursorPos(&now);
+  std::vector<UINT> items;
+  HWND hOwner = nullptr;
+  AfxSetPopupMenuHook([&](HMENU hMenu, HWND hWnd) -> UINT {
+    hOwner = hWnd;
+    for (int i = 0; i < ::GetMenuItemCount(hMenu); ++i) items.push_back(::GetMenuItemID(hMenu, i));
+    return ID_HIGHLIGHT_PID;
+  });
+  list.SendMessage(WM_CONTEXTMENU, 0, MAKELPARAM(pt.x, pt.y));
+  AfxSetPopupMenuHook(nullptr);
+  ::SetCursorPos(saved.x, saved.y);
+  if (now != pt) GTEST_SKIP() << "the cursor cannot be placed on this display";
+  EXPECT_EQ(hOwner, pPage->m_hWnd) << "the page answers the row menu's commands";
+  EXPECT_EQ(items.size(), 8u);
+  EXPECT_EQ(pPage->GetHotRow(), 1);
+  long mark = 0;
+  pPage->GetRecordSet()->GetMark(1, &mark);
+  EXPECT_EQ(mark, 1) << "the chosen highlight took row 1's PID";
+  pPage->GetRecordSet()->GetMark(0, &mark);
+  EXPECT_EQ(mark, 0);
 }
 
 TEST_F(PageTest, EqualFilterIsNotSentAgain) {
