@@ -35,7 +35,8 @@ PythonServer::PythonServer(const char* name, const char* script, const char* ext
   m_dir = dir;
   CreateDirectoryW(WinPath(m_dir), nullptr);
   CString cmd;
-  cmd.Format(L"/usr/bin/python3 %hs %hs %hs", script, dir, extra);
+  // The interpreter by its drive path, whatever the current drive is.
+  cmd.Format(L"Z:\\usr\\bin\\python3 %hs %hs %hs", script, dir, extra);
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
