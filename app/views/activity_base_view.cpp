@@ -293,6 +293,16 @@ int CVyrQznBaseView::InsertPropertyColumn(int nColumn, long nProperty, IQznPrope
   return nIndex;
 }
 
+BOOL CVyrQznBaseView::BindSchema(IDispatch* pLogObject) {
+  // Bound once: a page keeps the schema of its first initial update.
+  if (m_pSchema) return FALSE;
+  if (!pLogObject || FAILED(pLogObject->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&m_pSchema)))) {
+    m_pSchema = nullptr;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CVyrQznBaseView::SetupColumns() { return BuildColumns(FALSE); }
 
 BOOL CVyrQznBaseView::BuildColumns(BOOL bProcessColumn) {

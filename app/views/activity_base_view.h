@@ -125,6 +125,8 @@ class CVyrQznBaseView : public CActivityBaseView {
   void OnExport();
   DECLARE_MESSAGE_MAP()
 
+  // Takes the log object's schema when none is bound yet; FALSE when there is none after.
+  BOOL BindSchema(IDispatch* pLogObject);
   // The schema's columns; bProcessColumn: property 0 is followed by the process column.
   BOOL BuildColumns(BOOL bProcessColumn);
   // One column at the end of the list for the property; where the list put it, or -1.

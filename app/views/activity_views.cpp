@@ -137,11 +137,7 @@ COLORREF CVyrQznActivityView::OnGetCellTextColor(int nRow, int) {
 }
 
 BOOL CVyrQznActivityView::BindLogObject(IDispatch* pLogObject) {
-  if (m_pSchema || !pLogObject) return m_pSchema != nullptr;
-  if (FAILED(pLogObject->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&m_pSchema)))) {
-    m_pSchema = nullptr;
-    return FALSE;
-  }
+  if (!BindSchema(pLogObject)) return FALSE;
   LookupPropertyIndexes();
   OpenRecordSet(L"");
   SetupColumns();
@@ -278,6 +274,14 @@ IMPLEMENT_DYNCREATE(CVyrQznNetworkView, CVyrQznBaseView)
 COLORREF CVyrQznNetworkView::OnGetCellTextColor(int, int) { return kNetworkText; }
 
 BOOL CVyrQznNetworkView::SetupColumns() { return BuildColumns(TRUE); }
+
+BOOL CVyrQznNetworkView::BindLogObject(IDispatch* pLogObject) {
+  if (!BindSchema(pLogObject)) return FALSE;
+  LookupPropertyIndexes();
+  OpenRecordSet(L"");
+  SetupColumns();
+  return TRUE;
+}
 
 void CVyrQznNetworkView::LookupPropertyIndexes() {
   m_nIp1Index = LookupIndex(m_pSchema, L"ip1");

@@ -77,6 +77,9 @@ class CVyrQznNetworkView : public CVyrQznBaseView {
   COLORREF OnGetCellTextColor(int nRow, int nColumn) override;
   BOOL SetupColumns() override;
   void LookupPropertyIndexes();
+  // As the event pages bind theirs: schema, field indexes, a record set without filter and
+  // the columns, once. FALSE when the log answers no schema.
+  BOOL BindLogObject(IDispatch* pLogObject);
 
   long GetIp1Index() const { return m_nIp1Index; }
   long GetIp2Index() const { return m_nIp2Index; }

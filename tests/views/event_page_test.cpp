@@ -760,18 +760,11 @@ TEST_F(PageTest, NetworkRowsAreBlueAndKeepTheirIndexes) {
   m_logs.push_back(pLog);
   auto* pPage = MakePage<CVyrQznNetworkView>();
   ASSERT_NE(pPage, nullptr);
-  IQznPropertySchema* pSchema = nullptr;
-  ASSERT_EQ(pLog->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&pSchema)), S_OK);
-  // As the network page binds its log.
-  struct Binder : CVyrQznNetworkView {
-    static void Bind(CVyrQznNetworkView* p, IQznPropertySchema* s) {
-      static_cast<Binder*>(p)->m_pSchema = s;
-      p->LookupPropertyIndexes();
-      p->OpenRecordSet(L"");
-      p->SetupColumns();
-    }
-  };
-  Binder::Bind(pPage, pSchema);
+  IDispatch* pDispatch = nullptr;
+  ASSERT_EQ(pLog->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&pDispatch)), S_OK);
+  EXPECT_TRUE(pPage->BindLogObject(pDispatch));
+  EXPECT_FALSE(pPage->BindLogObject(pDispatch)) << "bound once";
+  pDispatch->Release();
   EXPECT_EQ(pPage->GetPidIndex(), 1);
   EXPECT_EQ(pPage->GetIp1Index(), 2);
   EXPECT_EQ(pPage->GetIp2Index(), 3);
