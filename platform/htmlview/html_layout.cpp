@@ -132,7 +132,7 @@ void ShiftBoxes(Node* n, int dy) {
 }
 
 struct Atom {
-  enum Kind { Word, Space, Pic, FloatPic, Break };
+  enum Kind { Word, Space, Pic, FloatPic, Break, Placed };  // Placed: a float already laid out
   Kind kind = Word;
   Node* node = nullptr;  // the innermost element
   const Style* st = nullptr;
@@ -421,6 +421,16 @@ struct LayoutRun {
     }
   }
 
+  // Floats met in a line that had begun: they go below it.
+  void PlacePending(BlockCtx& ctx, std::vector<Atom>& atoms, std::vector<size_t>& pending) {
+    for (size_t f : pending) {
+      if (atoms[f].kind != Atom::FloatPic) continue;
+      PlaceFloat(ctx, atoms[f], ctx.y);
+      atoms[f].kind = Atom::Placed;
+    }
+    pending.clear();
+  }
+
   void Inline(const std::vector<Node*>& run, BlockCtx& ctx) {
     std::vector<Atom> atoms;
     for (Node* n : run) Flatten(n, atoms, ctx.right - ctx.left);
@@ -447,11 +457,13 @@ struct LayoutRun {
           ++j;
           break;
         }
+        if (a.kind == Atom::Placed) continue;
         if (a.kind == Atom::FloatPic) {
           if (line.empty()) {
             PlaceFloat(ctx, a, ctx.y);
+            a.kind = Atom::Placed;  // a line started again from here must not place it twice
             Available(ctx, ctx.y, strut, l, r);
-          } else {
+          } else if (std::find(pendingFloats.begin(), pendingFloats.end(), j) == pendingFloats.end()) {
             pendingFloats.push_back(j);
           }
           continue;
@@ -498,12 +510,11 @@ struct LayoutRun {
       int height = strut;
       FinishLine(ctx, atoms, line, ctx.y, l, r, height);
       ctx.y += height;
-      for (size_t f : pendingFloats) PlaceFloat(ctx, atoms[f], ctx.y);
-      pendingFloats.clear();
+      PlacePending(ctx, atoms, pendingFloats);
       if (j == i) ++j;  // never loop without progress
       i = j;
     }
-    for (size_t f : pendingFloats) PlaceFloat(ctx, atoms[f], ctx.y);
+    PlacePending(ctx, atoms, pendingFloats);
   }
 
   // --- Measuring for tables ---

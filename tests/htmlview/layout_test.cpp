@@ -74,6 +74,16 @@ TEST(HtmlLayout, LeftImageFloatsAndTextRunsBesideIt) {
 
   LaidOutPage right(L"<body style='margin:0'><img id=i align=right width=50 height=20>x", 600);
   EXPECT_EQ(right.Box(L"i").right, 600);
+
+  // A word too wide to go beside the picture goes below it; the picture stays where it was.
+  LaidOutPage narrow(L"<body style='margin:0'><div style='width:50px'><img id=i align=left width=30 height=20>"
+                     L"<span id=w>Averyverylongword</span></div>",
+                     600);
+  EXPECT_EQ(narrow.Box(L"i").top, 0);
+  EXPECT_GE(narrow.Box(L"w").top, 20);
+  int pictures = 0;
+  for (const PaintItem& item : narrow.layout->Items()) pictures += item.kind == PaintItem::Picture;
+  EXPECT_EQ(pictures, 1);
 }
 
 TEST(HtmlLayout, NestedListsStepFortyPixels) {

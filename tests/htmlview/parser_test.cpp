@@ -79,6 +79,38 @@ TEST(HtmlParser, DeepNestingIsFlattenedPastTheLimit) {
   EXPECT_EQ(n->parent->children.back()->text, L"deep");
 }
 
+// Token soup from the subset's own pieces, in a fixed pseudo-random order: whatever the mix, the
+// page is parsed, styled, laid out at several widths and hit-tested without trouble.
+TEST(HtmlParser, TokenSoupIsLaidOutAtAnyWidth) {
+  const wchar_t* kPieces[] = {
+      L"<p>", L"</p>", L"<div>", L"</div>", L"<table>", L"</table>", L"<tr>", L"<td>", L"<th width=40%>", L"</td>",
+      L"<ul>", L"<ol>", L"<li>", L"</ul>", L"<br>", L"<hr>", L"<img src=x.gif align=left width=30 height=90>",
+      L"<img src=y.gif align=right>", L"<img>", L"<a href=x>", L"</a>", L"<b>", L"</b>", L"<span style='display:block'>",
+      L"</span>", L"<h1>", L"</h1>", L" ", L"word ", L"Averyveryverylongunbreakableword", L"\u4E2D\u6587\u5B57",
+      L"&amp;", L"&nbsp;", L"<!-- c -->", L"<style>td{padding:3px;border:1px solid} p{margin:-5px}</style>",
+      L"<td width=500>", L"<table width=10 cellspacing=5 border=2>", L"<div style='width:50%;padding:4px'>",
+      L"<p style='line-height:3;white-space:nowrap'>", L"<li style='list-style:square'>", L"<", L">", L"\"", L"=",
+  };
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  htmlview::FontCache fonts;
+  for (int doc = 0; doc < 200; ++doc) {
+    std::wstring html;
+    for (int i = 0; i < 300; ++i) html += kPieces[next() % (sizeof kPieces / sizeof kPieces[0])];
+    auto root = ParseHtml(html);
+    ComputeStyles(root.get(), CollectStyleSheet(root.get()));
+    for (int width : {0, 37, 300, 1000}) {
+      Layout layout(root.get(), fonts, nullptr, width);
+      SIZE size = layout.DocumentSize();
+      EXPECT_GE(size.cx, width) << "document " << doc;
+      for (int y = 0; y < size.cy; y += 53) layout.HitTest({static_cast<LONG>(next() % (size.cx + 1)), y});
+    }
+  }
+}
+
 std::string Utf8(const wchar_t* s) {
   int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
   std::string out(n, '\0');
