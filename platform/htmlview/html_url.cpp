@@ -88,15 +88,33 @@ std::wstring PathToFileUrl(std::wstring_view path) {
 std::wstring PercentDecode(std::wstring_view text) {
   std::wstring out;
   std::string bytes;  // a run of escaped bytes, decoded together
+  // Valid UTF-8 sequences become their characters; any other byte stands for itself.
   auto flush = [&] {
-    if (bytes.empty()) return;
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n > 0) {
-      std::wstring w(n, L'\0');
-      MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
-      out += w;
-    } else {
-      for (char c : bytes) out += static_cast<wchar_t>(static_cast<unsigned char>(c));  // not UTF-8: byte values
+    size_t i = 0;
+    while (i < bytes.size()) {
+      auto b = static_cast<unsigned char>(bytes[i]);
+      size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+      unsigned long cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+      bool ok = len > 0 && i + len <= bytes.size();
+      for (size_t k = 1; ok && k < len; ++k) {
+        auto c = static_cast<unsigned char>(bytes[i + k]);
+        ok = (c >> 6) == 2;
+        cp = (cp << 6) | (c & 0x3F);
+      }
+      static const unsigned long kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = ok && cp >= kMin[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+      if (!ok) {
+        out += static_cast<wchar_t>(b);
+        ++i;
+        continue;
+      }
+      if (cp >= 0x10000) {
+        out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        out += static_cast<wchar_t>(cp);
+      }
+      i += len;
     }
     bytes.clear();
   };

@@ -84,6 +84,25 @@ TEST(HtmlUrl, ReferencesResolveAgainstThePage) {
   EXPECT_EQ(SchemeOf(L"HTTPS://x"), L"https");
 }
 
+TEST(HtmlUrl, OddAddressesAreTakenWithoutTrouble) {
+  const wchar_t* kPieces[] = {L"", L"#", L"?", L"..", L".", L"/", L"\\", L"//", L"file:", L"http:", L"C:", L"%",
+                              L"%zz", L"%e9", L"%C3%A9", L"a b", L"x.htm", L"\u00E9", L":", L"about:blank", L"\\\\"};
+  const size_t n = sizeof kPieces / sizeof kPieces[0];
+  for (size_t a = 0; a < n; ++a) {
+    for (size_t b = 0; b < n; ++b) {
+      std::wstring text = std::wstring(kPieces[a]) + kPieces[b] + kPieces[(a + b) % n];
+      ResolveUrl(L"file:///C:/r/a.htm", text);
+      ResolveUrl(L"http://h", text);
+      ResolveUrl(text, kPieces[b]);
+      FileUrlToPath(text);
+      PercentDecode(text);
+      LastSegment(text);
+      EXPECT_FALSE(NormalizeUrl(text).empty());
+    }
+  }
+  EXPECT_EQ(PercentDecode(L"%C3%A9%e9%"), L"\u00E9\u00E9%");  // not UTF-8: the byte's own character
+}
+
 // --- The window -----------------------------------------------------------------------------
 
 bool WaitFor(const std::function<bool()>& done) {

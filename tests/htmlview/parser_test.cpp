@@ -90,6 +90,10 @@ TEST(HtmlParser, TokenSoupIsLaidOutAtAnyWidth) {
       L"&amp;", L"&nbsp;", L"<!-- c -->", L"<style>td{padding:3px;border:1px solid} p{margin:-5px}</style>",
       L"<td width=500>", L"<table width=10 cellspacing=5 border=2>", L"<div style='width:50%;padding:4px'>",
       L"<p style='line-height:3;white-space:nowrap'>", L"<li style='list-style:square'>", L"<", L">", L"\"", L"=",
+      L"<span><div>", L"</div></span>", L"<td width='0'>", L"<div style='border:60px solid red'>",
+      L"<b style='font-size:0'>", L"<i style='font-size:300px'>", L"<p style='line-height:0.01'>",
+      L"<div style='margin-left:-500px;width:2000px'>", L"<center>", L"<thead>", L"<tfoot>", L"<tbody>",
+      L"<img align=left width=1000 height=1>", L"<div style='display:inline'>", L"<li style='display:none'>",
   };
   unsigned seed = 12345;
   auto next = [&] {
@@ -97,7 +101,7 @@ TEST(HtmlParser, TokenSoupIsLaidOutAtAnyWidth) {
     return (seed >> 16) & 0x7FFF;
   };
   htmlview::FontCache fonts;
-  for (int doc = 0; doc < 200; ++doc) {
+  for (int doc = 0; doc < 300; ++doc) {
     std::wstring html;
     for (int i = 0; i < 300; ++i) html += kPieces[next() % (sizeof kPieces / sizeof kPieces[0])];
     auto root = ParseHtml(html);
