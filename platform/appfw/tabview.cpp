@@ -283,7 +283,8 @@ void CMFCTabCtrl::DrawTabs(CDC* pDC) {
       text.left += slant;
       HGDIOBJ plainFont = nullptr;
       if (active && m_bActiveTabBold) plainFont = pDC->SelectObject(GetGlobalData()->fontBold.GetSafeHandle());
-      pDC->DrawText(label, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+      // Labels follow the common tab control's convention: "&&" draws one ampersand.
+      pDC->DrawText(label, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_HIDEPREFIX);
       if (plainFont) pDC->SelectObject(plainFont);
     }
   }
