@@ -409,7 +409,11 @@ class FakeSystem : public CProcessSystem {
     if (commandLine.size() < length) commandLine.resize(length, 0xCC);  // what lies beyond
   }
 
-  HANDLE OpenProcess(DWORD, DWORD) override { return ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId()); }
+  HANDLE OpenProcess(DWORD dwAccess, DWORD) override {
+    accesses.push_back(dwAccess);
+    if (std::find(refused.begin(), refused.end(), dwAccess) != refused.end()) return nullptr;
+    return ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, GetCurrentProcessId());
+  }
   BOOL EnumModules(HANDLE, HMODULE* phModules, DWORD cb, DWORD* pcbNeeded) override {
     ++enumCalls;
     if (enumFailures-- > 0) return FALSE;
@@ -457,6 +461,7 @@ class FakeSystem : public CProcessSystem {
   int enumCalls = 0;
   std::vector<DWORD> pauses;
   std::vector<SIZE_T> reads;
+  std::vector<DWORD> accesses, refused;
 };
 
 // Puts the fake in place for one test.
@@ -545,6 +550,35 @@ TEST(SeamDetails, EnumerationRetriesWithPausesThenGivesUp) {
     } else {
       EXPECT_EQ(W(process.m_strImagePath), L"C:\\fake\\fake.exe");
     }
+  }
+}
+
+TEST(SeamDetails, OpenWithFewerRightsWhenAllAreRefused) {
+  const DWORD kAll = PROCESS_ALL_ACCESS, kFew = 0x450;
+  const struct {
+    std::vector<DWORD> refused;
+    BOOL result;
+    std::vector<DWORD> asked;
+  } cases[] = {
+      {{}, TRUE, {kAll}},
+      {{kAll}, TRUE, {kAll, kFew}},
+      {{kAll, kFew}, FALSE, {kAll, kFew}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused.size());
+    FakeSystem fake;
+    fake.refused = c.refused;
+    SeamScope seam(&fake);
+    CTarvikDoc doc;
+    CProcessInfo* process = new CProcessInfo(1234, &doc);
+    doc.AddRootProcess(process);
+    EXPECT_EQ(process->GatherProcessDetails(), c.result);
+    EXPECT_EQ(fake.accesses, c.asked);
+    EXPECT_EQ(process->m_hProcess != nullptr, c.result != FALSE);
+    // Opened: the made-up process's details; refused: nothing but its id.
+    EXPECT_EQ(W(process->m_strImageName), c.result ? L"fake.exe" : L"");
+    EXPECT_EQ(W(process->m_strCommandLine), c.result ? L"fake.exe /x" : L"");
+    EXPECT_EQ(process->m_dwParentProcessId, c.result ? 77u : 0u);
   }
 }
 
