@@ -87,6 +87,24 @@ TEST_F(ListCtrlExTest, AttachingAddsTheListStyles) {
   }
 }
 
+TEST(ListCtrlExAttach, AListMadeElsewhereGetsTheStylesWhenSubclassed) {
+  CListHost host;
+  ASSERT_TRUE(host.CreateHost(300, 200));
+  HWND hList = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 200, host.m_hWnd,
+                                 nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(hList, nullptr);
+  ::SendMessageW(hList, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES);
+  CMFCListCtrlEx list;
+  ASSERT_TRUE(list.SubclassWindow(hList));
+  DWORD ex = list.GetExtendedStyle();
+  for (DWORD style : {LVS_EX_DOUBLEBUFFER, LVS_EX_FULLROWSELECT, LVS_EX_HEADERDRAGDROP, LVS_EX_GRIDLINES, LVS_EX_CHECKBOXES})
+    EXPECT_TRUE(ex & style) << std::hex << "missing 0x" << style << " in 0x" << ex;
+  // Columns made after attaching get their records.
+  list.InsertColumn(0, L"One", LVCFMT_LEFT, 40);
+  EXPECT_EQ(list.GetColumnStateCount(), 1);
+  list.DestroyWindow();
+}
+
 TEST_F(ListCtrlExTest, HidingAndShowingRestoresTheExactWidth) {
   AddColumns({80, 133, 90});
   ASSERT_TRUE(list.SetColumnVisible(1, FALSE));
