@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "call_journal.h"
 #include "dns_table.h"
 #include "log_collection.h"
 #include "stat_store.h"
@@ -49,6 +50,7 @@ struct EngineCore {
   StatStore stats;
   DnsTable dns;
   FaultTable faults;
+  CallJournal journal;
   std::shared_ptr<LogTable> mail, http, conversations, dnsQueries, detections;
 };
 

@@ -217,6 +217,7 @@ STDMETHODIMP CGraphManager::SetGraphOption(LONG nOption) {
 
 STDMETHODIMP CGraphManager::Run() {
   ENGINE_FAULT_POINT(*core_, L"IQznGraphManager.Run");
+  core_->journal.Add(L"Run");
   EnterCriticalSection(&lock_);
   bool closed = shutDown_;
   if (!closed) running_ = true;
@@ -236,6 +237,7 @@ STDMETHODIMP CGraphManager::Run() {
 
 STDMETHODIMP CGraphManager::Stop() {
   ENGINE_FAULT_POINT(*core_, L"IQznGraphManager.Stop");
+  core_->journal.Add(L"Stop");
   StopAll();
   return S_OK;
 }
@@ -256,6 +258,7 @@ void CGraphManager::StopAll() {
 
 STDMETHODIMP CGraphManager::ClearData() {
   ENGINE_FAULT_POINT(*core_, L"IQznGraphManager.ClearData");
+  core_->journal.Add(L"ClearData");
   core_->logs.ClearAll();
   core_->stats.ZeroAll();
   for (IQznBaseModule* module : Modules()) {
@@ -446,6 +449,17 @@ STDMETHODIMP CGraphManager::AddMail(ULONG nPID, BSTR bstrSenderName, BSTR bstrSe
   w.Text(3, FromBstr(bstrSenderEmail));
   w.Text(4, FromBstr(bstrSubject));
   return core_->mail->Append(w.Bytes().data(), ULONG(w.Bytes().size())) ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CGraphManager::AddDetection(ULONG nPID, ULONG nSeverity, BSTR bstrSummary, BSTR bstrPath) {
+  RecordWriter w(6);
+  w.Text(0, EngineTimeText());
+  w.Number(1, kFieldUI4, nPID);
+  w.Number(2, kFieldUI4, 0);
+  w.Number(3, kFieldUI4, nSeverity);
+  w.Text(4, FromBstr(bstrSummary));
+  w.Text(5, FromBstr(bstrPath));
+  return core_->detections->Append(w.Bytes().data(), ULONG(w.Bytes().size())) ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP CGraphManager::AddDnsQuery(ULONG nPID, BSTR bstrHostName, ULONG dwAddress) {

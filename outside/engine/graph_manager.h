@@ -55,6 +55,9 @@ class CGraphManager : public EngineObject<IQznGraphManager, IQznEngineFeed> {
   STDMETHODIMP FailMethod(BSTR bstrMethod, HRESULT hrResult) override;
   STDMETHODIMP ClearFailures() override;
   STDMETHODIMP ExcludeProperty(LONG nLogId, LONG nIndex, LONG bExcluded) override;
+  STDMETHODIMP AddDetection(ULONG nPID, ULONG nSeverity, BSTR bstrSummary, BSTR bstrPath) override;
+  STDMETHODIMP ReadJournal(BSTR* pbstrLines) override;
+  STDMETHODIMP ClearJournal() override;
 
  private:
   ~CGraphManager() override;

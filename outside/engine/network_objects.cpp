@@ -122,9 +122,10 @@ CPacketsProvider::CPacketsProvider(std::shared_ptr<EngineCore> core) : core_(std
 
 CPacketsProvider::~CPacketsProvider() { DeleteCriticalSection(&lock_); }
 
-STDMETHODIMP CPacketsProvider::AddAdapter(BSTR bstrName, LONG) {
+STDMETHODIMP CPacketsProvider::AddAdapter(BSTR bstrName, LONG nFlag) {
   ENGINE_FAULT_POINT(*core_, L"IQznPacketsProvider.AddAdapter");
   std::wstring name = FromBstr(bstrName);
+  core_->journal.Add(L"AddAdapter " + name + L" " + std::to_wstring(nFlag));
   if (name.empty()) return E_INVALIDARG;
   EnterCriticalSection(&lock_);
   bool known = false;
@@ -137,6 +138,7 @@ STDMETHODIMP CPacketsProvider::AddAdapter(BSTR bstrName, LONG) {
 STDMETHODIMP CPacketsProvider::RemoveAdapter(BSTR bstrName) {
   ENGINE_FAULT_POINT(*core_, L"IQznPacketsProvider.RemoveAdapter");
   std::wstring name = FromBstr(bstrName);
+  core_->journal.Add(L"RemoveAdapter " + name);
   EnterCriticalSection(&lock_);
   bool removed = false;
   for (auto it = adapters_.begin(); it != adapters_.end(); ++it) {

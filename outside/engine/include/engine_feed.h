@@ -29,6 +29,14 @@ IQznEngineFeed : public IUnknown {
   // gives it back to the module; the schema's flags then say so. E_INVALIDARG for a log or
   // index that does not exist.
   virtual HRESULT STDMETHODCALLTYPE ExcludeProperty(LONG nLogId, LONG nIndex, LONG bExcluded) = 0;
+  // A record of the detection log (type 11), as the detection analyser writes one (policy 0).
+  virtual HRESULT STDMETHODCALLTYPE AddDetection(ULONG nPID, ULONG nSeverity, BSTR bstrSummary,
+                                                 BSTR bstrPath) = 0;
+  // The graph manager's ClearData, Run and Stop and the packets provider's AddAdapter and
+  // RemoveAdapter as they were carried out, one line each ("AddAdapter <name> <flag>"), oldest
+  // first; and the emptying of that journal.
+  virtual HRESULT STDMETHODCALLTYPE ReadJournal(BSTR* pbstrLines) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ClearJournal() = 0;
 };
 #ifdef __CRT_UUID_DECL
 __CRT_UUID_DECL(IQznEngineFeed, 0x6b0c3d21, 0x5a44, 0x4e0b, 0x9c, 0x1d, 0x2f, 0x7e, 0x4a, 0x9b, 0x13, 0x01)
