@@ -83,6 +83,13 @@ Font* FontCache::Get(const Style& st) {
 
 namespace {
 
+// Pages end here, however many tall boxes they stack: coordinates never overflow.
+constexpr int kMaxCoordinate = 1 << 28;
+int Advance(int y, int by) {
+  long long sum = static_cast<long long>(y) + by;
+  return static_cast<int>(std::clamp(sum, -static_cast<long long>(kMaxCoordinate), static_cast<long long>(kMaxCoordinate)));
+}
+
 bool IsWhite(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
 
 // Characters between which a line may break without a space.
@@ -509,7 +516,7 @@ struct LayoutRun {
       }
       int height = strut;
       FinishLine(ctx, atoms, line, ctx.y, l, r, height);
-      ctx.y += height;
+      ctx.y = Advance(ctx.y, height);
       PlacePending(ctx, atoms, pendingFloats);
       if (j == i) ++j;  // never loop without progress
       i = j;
@@ -770,7 +777,7 @@ struct LayoutRun {
       RECT rowRect = {left, cy, std::max(left, cx - st.borderSpacing), cy + rowH};
       out.items_[rowIndex].rect = rowRect;
       tr->box = rowRect;
-      cy += rowH + st.borderSpacing;
+      cy = Advance(cy, rowH + st.borderSpacing);
     }
     for (Node* s : g.sections) {
       s->box = {0, 0, 0, 0};
@@ -911,7 +918,7 @@ struct LayoutRun {
         }
       }
       if (content) {
-        ctx.y += pending;
+        ctx.y = Advance(ctx.y, pending);
         pending = 0;
         first = false;
         Inline(run, ctx);
@@ -931,13 +938,13 @@ struct LayoutRun {
       if (n->IsElement(L"li")) ++items;
       int bottom = 0;
       int h = Block(n, ctx, ctx.y + top, items, &bottom);
-      ctx.y += top + h;
+      ctx.y = Advance(ctx.y, top + h);
       pending = bottom;
       first = false;
     }
     flush();
     if (passBottom) return pending;
-    ctx.y += pending;
+    ctx.y = Advance(ctx.y, pending);
     return 0;
   }
 };
@@ -977,11 +984,13 @@ Layout::Layout(Node* root, FontCache& fonts, ImageLookup images, int viewportWid
 }
 
 void Layout::Index() {
-  bands_.assign(static_cast<size_t>(size_.cy / kBandHeight + 1), {});
+  // Bands grow with very tall pages so that their number stays bounded.
+  band_ = std::max(kBandHeight, static_cast<int>(size_.cy / kMaxBands) + 1);
+  bands_.assign(static_cast<size_t>(size_.cy / band_ + 1), {});
   for (size_t i = 0; i < items_.size(); ++i) {
     const RECT& rc = items_[i].rect;
-    int first = std::max(0, static_cast<int>(rc.top) / kBandHeight);
-    int last = std::min(static_cast<int>(bands_.size()) - 1, std::max(first, static_cast<int>(rc.bottom - 1) / kBandHeight));
+    int first = std::clamp(static_cast<int>(rc.top) / band_, 0, static_cast<int>(bands_.size()) - 1);
+    int last = std::clamp(static_cast<int>(rc.bottom - 1) / band_, first, static_cast<int>(bands_.size()) - 1);
     for (int b = first; b <= last; ++b) bands_[b].push_back(static_cast<int>(i));
   }
 }
@@ -989,8 +998,8 @@ void Layout::Index() {
 void Layout::ItemsIn(int top, int bottom, std::vector<const PaintItem*>& out) const {
   out.clear();
   if (bands_.empty() || bottom <= top) return;
-  int first = std::clamp(top / kBandHeight, 0, static_cast<int>(bands_.size()) - 1);
-  int last = std::clamp((bottom - 1) / kBandHeight, 0, static_cast<int>(bands_.size()) - 1);
+  int first = std::clamp(top / band_, 0, static_cast<int>(bands_.size()) - 1);
+  int last = std::clamp((bottom - 1) / band_, 0, static_cast<int>(bands_.size()) - 1);
   std::vector<int> indices;
   for (int b = first; b <= last; ++b) indices.insert(indices.end(), bands_[b].begin(), bands_[b].end());
   if (first != last) {
@@ -1005,7 +1014,7 @@ void Layout::ItemsIn(int top, int bottom, std::vector<const PaintItem*>& out) co
 
 Node* Layout::HitTest(POINT pt) const {
   if (pt.y < 0 || bands_.empty()) return nullptr;
-  int b = pt.y / kBandHeight;
+  int b = pt.y / band_;
   if (b >= static_cast<int>(bands_.size())) return nullptr;
   const std::vector<int>& band = bands_[b];
   for (auto it = band.rbegin(); it != band.rend(); ++it) {

@@ -95,10 +95,12 @@ class Layout {
   std::vector<PaintItem> items_;
   std::vector<std::vector<int>> bands_;
   SIZE size_ = {0, 0};
+  int band_ = 256;  // document rows a band of the index covers
   COLORREF canvas_ = RGB(255, 255, 255);
   void Index();
 };
 
 constexpr int kBandHeight = 256;
+constexpr int kMaxBands = 32768;
 
 }  // namespace htmlview

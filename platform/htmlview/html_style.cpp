@@ -1,6 +1,7 @@
 #include "html_style.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 
 #include "html_dom.h"
@@ -8,6 +9,9 @@
 namespace htmlview {
 
 namespace {
+
+// No length is taken beyond this (px, or percent): sums of lengths stay far from overflow.
+constexpr float kMaxLength = 100000.0f;
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\f'; }
 
@@ -306,6 +310,8 @@ bool ParseLength(std::wstring_view text, int fontSize, Length& out) {
   else if (unit == L"cm") out.value = static_cast<float>(d * 96 / 2.54);
   else if (unit == L"mm") out.value = static_cast<float>(d * 96 / 25.4);
   else return false;
+  if (!std::isfinite(out.value)) return false;
+  out.value = std::clamp(out.value, -kMaxLength, kMaxLength);
   return true;
 }
 
@@ -518,8 +524,15 @@ bool AttrLength(const Node& e, const wchar_t* name, Length& out) {
   double d = wcstod(v->c_str(), &end);
   if (!end || end == v->c_str() || d < 0) return false;
   out.unit = (*end == L'%') ? Length::Percent : Length::Px;
-  out.value = static_cast<float>(d);
+  if (!std::isfinite(d)) return false;
+  out.value = std::min(static_cast<float>(d), kMaxLength);
   return true;
+}
+
+// Border, spacing and padding attributes: whole pixels from 0 to 1,000.
+int SmallInt(const std::wstring& v) {
+  long n = wcstol(v.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp(n, 0L, 1000L));
 }
 
 const Node* EnclosingTable(const Node& e) {
@@ -642,11 +655,11 @@ void ApplyAttributes(Style& st, const Node& e) {
     if (e.Attr(L"nowrap")) st.nowrap = true;
     if (const Node* table = EnclosingTable(e)) {
       if (const std::wstring* pad = table->Attr(L"cellpadding")) {
-        int p = std::max(0, _wtoi(pad->c_str()));
+        int p = SmallInt(*pad);
         st.padding[0] = st.padding[1] = st.padding[2] = st.padding[3] = p;
       }
       if (const std::wstring* border = table->Attr(L"border"))
-        if (border->empty() || _wtoi(border->c_str()) > 0) SetAllBorders(st, 1, RGB(128, 128, 128));
+        if (border->empty() || SmallInt(*border) > 0) SetAllBorders(st, 1, RGB(128, 128, 128));
     }
   }
   if (IsOneOf(t, {L"table", L"td", L"th", L"img", L"hr", L"div", L"p"}) && AttrLength(e, L"width", l)) st.width = l;
@@ -654,13 +667,13 @@ void ApplyAttributes(Style& st, const Node& e) {
     st.height = l;
   if (t == L"table") {
     if (const std::wstring* border = e.Attr(L"border")) {
-      int b = border->empty() ? 1 : std::max(0, _wtoi(border->c_str()));
+      int b = border->empty() ? 1 : SmallInt(*border);
       SetAllBorders(st, b, RGB(128, 128, 128));
     }
-    if (const std::wstring* spacing = e.Attr(L"cellspacing")) st.borderSpacing = std::max(0, _wtoi(spacing->c_str()));
+    if (const std::wstring* spacing = e.Attr(L"cellspacing")) st.borderSpacing = SmallInt(*spacing);
   }
   if (t == L"img")
-    if (const std::wstring* border = e.Attr(L"border")) SetAllBorders(st, std::max(0, _wtoi(border->c_str())), CLR_INVALID);
+    if (const std::wstring* border = e.Attr(L"border")) SetAllBorders(st, SmallInt(*border), CLR_INVALID);
   if (IsOneOf(t, {L"body", L"table", L"tr", L"td", L"th"}))
     if (const std::wstring* bg = e.Attr(L"bgcolor")) {
       COLORREF c = ParseColor(*bg);

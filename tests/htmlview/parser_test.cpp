@@ -94,6 +94,8 @@ TEST(HtmlParser, TokenSoupIsLaidOutAtAnyWidth) {
       L"<b style='font-size:0'>", L"<i style='font-size:300px'>", L"<p style='line-height:0.01'>",
       L"<div style='margin-left:-500px;width:2000px'>", L"<center>", L"<thead>", L"<tfoot>", L"<tbody>",
       L"<img align=left width=1000 height=1>", L"<div style='display:inline'>", L"<li style='display:none'>",
+      L"<div style='margin-top:1e400px;height:99999999999px'>", L"<p style='padding-bottom:9e9px'>",
+      L"<table cellpadding=2147483647 cellspacing=99999999999 border=-1>", L"<td width=99999999999%>",
   };
   unsigned seed = 12345;
   auto next = [&] {
