@@ -242,6 +242,17 @@ TEST_F(BrowserWindow, NavigationTellsBeforeAndAfterAndNamesTheLocation) {
   EXPECT_EQ(browser_->LocationUrl(), L"about:blank");
 }
 
+TEST_F(BrowserWindow, FilesWithAwkwardNamesLoadAndKeepTheirNames) {
+  for (const wchar_t* name : {L"100% sure.htm", L"no #1.htm", L"r\u00E9sum\u00E9 \u4E2D.htm"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    std::wstring path = Page(name, "<p id=x>loaded");
+    Go(dir_ + L"/" + name);  // mixed separators
+    EXPECT_FALSE(ShowsErrorPage());
+    EXPECT_EQ(browser_->LocationName(), name);
+    EXPECT_EQ(FileUrlToPath(browser_->LocationUrl()), path);
+  }
+}
+
 TEST_F(BrowserWindow, FailuresShowTheErrorPageAtTheAskedAddress) {
   std::string big(kMaxResourceBytes + 1, 'x');
   std::wstring bigPath = Page(L"big.htm", big);
