@@ -52,6 +52,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 def main():
+    # The test's output pipes are not held: a test run waits for them to close.
+    devnull = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(devnull, fd)
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     httpd.daemon_threads = True
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
