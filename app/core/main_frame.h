@@ -7,6 +7,7 @@
 #pragma once
 
 #include "appfw_controls.h"
+#include "capture_control.h"
 #include "com_ptr.h"
 #include "ftp_upload.h"
 #include "page_placeholders.h"
@@ -42,6 +43,7 @@ class CMainFrame : public CFrameWndEx, public CFtpUploadHost, public CProjectHos
   CEventPropertyTaskPane m_wndEventProperty;
 
   BOOL m_bCapturing = FALSE;          // a capture is running
+  CCaptureControl m_capture;          // Start, Stop, Clear and Filters on the interfaces above
   CTarvikDoc* m_pDocument = nullptr;  // set by the tab view; not owned
   CView* m_pCurrentView = nullptr;    // the tab page last activated
   BOOL m_bShowEventPane = TRUE;       // the event detail pane is wanted on the event pages
@@ -66,6 +68,17 @@ class CMainFrame : public CFrameWndEx, public CFtpUploadHost, public CProjectHos
   IQznGraphManager* GetGraphManager() override { return m_pGraphManager; }
   void RebuildProcessTree() override { m_wndProcessTree.RebuildProcessTree(); }
 
+  // The capture's operations for the process tree and the process event handler.
+  BOOL ApplyFilterToProcess(CProcessInfo* pProcess, CFilterSettings* pFilter);
+  void ApplyFilterForProcessEvent(CProcessInfo* pProcess, BOOL bCreated) {
+    m_capture.ApplyFilterForProcessEvent(pProcess, bCreated);
+  }
+  static BOOL AdaptersEqual(const CCaptureAdapterArray& a, const CCaptureAdapterArray& b) {
+    return CCaptureControl::AdaptersEqual(a, b);
+  }
+  // Also called by the document before it opens a project.
+  void OnStopCapture();
+
   // Called by the tab view after a page change: the event detail pane shows on the event pages
   // while it is wanted, and never on the others.
   void UpdateEventPropertyPane();
@@ -89,6 +102,12 @@ class CMainFrame : public CFrameWndEx, public CFtpUploadHost, public CProjectHos
   void OnProductFeedback();
   void OnHomePage();
   void OnContextHelp();
+  void OnStartCapture();
+  void OnUpdateStartCapture(CCmdUI* pCmdUI);
+  void OnUpdateStopCapture(CCmdUI* pCmdUI);
+  void OnClearData();
+  void OnFilterSettings();
+  BOOL AnswerCaptureQuestion(const std::wstring& question);
 
   // Test mode: the frame's answers to a driving test ("state", "where ...").
   BOOL AnswerTestQuestion(const std::wstring& question);
