@@ -2,10 +2,7 @@
 
 #include <cstdlib>
 
-#if __has_include("CrashRpt.h")
 #include "CrashRpt.h"
-#define TARVIK_CRASH_REPORTER 1
-#endif
 #include "main_frame.h"
 #include "module_util.h"
 #include "new_version_dlg.h"
@@ -168,12 +165,8 @@ void CTarvikApp::InstallCrashReporter() {
   CString subject;
   subject.Format(L"Tarvik's Crash Report(%s)", GetModuleVersionString(nullptr).GetString());
   // Only the call's return matters; its result is kept and not looked at.
-#ifdef TARVIK_CRASH_REPORTER
   m_pCrashReporter = Install(nullptr, ToAnsi(m_strSupportEmail), ToAnsi(subject), ToAnsi(m_strSMTPServer),
                              ToAnsi(m_strSMTPAccount), ToAnsi(m_strSMTPPassword));
-#else
-  (void)ToAnsi;
-#endif
 }
 
 void CTarvikApp::OfferUpdate() {

@@ -1,0 +1,353 @@
+// Tarvik.exe started as a child process: start-up, the frame, hosting and its failures, the
+// optional analysis modules, looks, panes and pages, the command line, the About box and the
+// options dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "resource.h"
+
+namespace {
+
+constexpr UINT kIdOk = 1;
+constexpr UINT kIdCancel = 2;
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> Boxes(CProgramRun& run) { return run->Since(0, "msgbox "); }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring RegString(HKEY root, LPCWSTR key, LPCWSTR value) {
+  WCHAR text[512] = {};
+  DWORD size = sizeof text - sizeof(WCHAR);
+  if (::RegGetValueW(root, key, value, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) return L"";
+  return text;
+}
+
+}  // namespace
+
+// ---- start and close ----
+
+TEST(ProgramStart, ShowsTheFrameWithItsRibbonPanesAndPages) {
+  CProgramRun run(L"start");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_TRUE(run->Sync());
+
+  EXPECT_NE(run.StateLine("title ").find("Tarvik Process Activity Monitor"), std::string::npos) << run.StateLine("title ");
+  EXPECT_EQ(run.StateLine("zoomed "), "zoomed 1");
+  EXPECT_EQ(run.StateLine("menu "), "menu 0") << "no menu bar beside the ribbon";
+
+  const std::vector<std::string> tabs = {
+      "tab 0 CDashboardView Dashboard",
+      "tab 1 CProcessandThreadActivityView Process && Thread Activity",
+      "tab 2 CRegistryActivityView Registry Activity",
+      "tab 3 CFileSystemActivityView File System Activity",
+      "tab 4 CNetActivityContView Network Activity",
+      "tab 5 CAnalysisReportView Report",
+  };
+  EXPECT_EQ(run.StateLines("tab "), tabs);
+  EXPECT_EQ(run.StateLine("page "), "page 0");
+
+  // Category, panel, command and text of every ribbon element the frame was given.
+  auto ribbon = run.StateLines("ribbon ");
+  struct Element {
+    const char* place;
+    UINT id;
+    const char* text;
+  };
+  const Element elements[] = {
+      {"Detection|Capture", 32779, "Start"},        {"Detection|Capture", 32778, "Stop"},
+      {"Detection|Capture", 32794, "Filters..."},   {"Detection|Capture", 32795, "Clear"},
+      {"Detection|Analysis", 32786, "Create Report"}, {"Edit|Edit", 57634, "Copy"},
+      {"Edit|Edit", 57642, "Select All"},           {"Tools|Tools", 32813, "Options..."},
+      {"View|Windows", 32784, "Process Tree"},      {"View|Windows", 32785, "Event Property"},
+      {"View|Windows", 59393, "Status Bar"},        {"View|Windows", 221, "Caption Bar"},
+      {"tabs|", 57669, "Context"},                  {"tabs|", 32817, "Velkorin HomePage"},
+      {"tabs|", 32818, "Feed Back..."},             {"tabs|", 57664, "About"},
+      {"application|", 57601, "&Open..."},          {"application|", 57603, "&Save"},
+      {"application|", 57604, "Save &As..."},       {"application|", 57665, "E&xit"},
+  };
+  for (const Element& e : elements) {
+    std::string prefix = std::string("ribbon ") + e.place + "|" + std::to_string(e.id) + "|";
+    auto it = std::find_if(ribbon.begin(), ribbon.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    ASSERT_NE(it, ribbon.end()) << prefix << "\n" << Joined(ribbon);
+    EXPECT_EQ(it->substr(it->rfind('|') + 1), e.text) << *it;
+  }
+  EXPECT_TRUE(HasLine(ribbon, "ribbon quick||57601|1|"));
+  EXPECT_TRUE(HasLine(ribbon, "ribbon quick||57603|1|"));
+
+  EXPECT_EQ(run.StateLines("status "), (std::vector<std::string>{"status 120 Pane 1", "status 121 Pane 2"}));
+  // The process tree docked at the left with its icon, the event detail pane hidden.
+  std::string tree = run.StateLine("pane 134 ");
+  EXPECT_NE(tree.find("visible 1 docked 1 align 0x1000 icon 1 left 0 caption Process Tree View"), std::string::npos) << tree;
+  std::string detail = run.StateLine("pane 377 ");
+  EXPECT_NE(detail.find("visible 0"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("caption Event Detail"), std::string::npos) << detail;
+  EXPECT_EQ(run.StateLine("engine "), "engine 1111111111");
+  EXPECT_TRUE(Boxes(run).empty()) << Joined(Boxes(run));
+
+  // The document type is registered for the shell.
+  EXPECT_EQ(RegString(HKEY_CURRENT_USER, L"Software\\Classes\\.ZQM", nullptr), L"Tarvik.Document");
+
+  ::CreateDirectoryW(APP_SHOT_DIR, nullptr);
+  ASSERT_TRUE(run->Ask(std::wstring(L"shot ") + APP_SHOT_DIR + L"\\start.png"));
+  EXPECT_TRUE(run->WaitFor("shot ok"));
+}
+
+TEST(ProgramStart, CloseEndsTheProgramRemovesTheDriverServicesAndWritesTheSettings) {
+  CProgramRun run(L"close");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_TRUE(ServiceExists(L"VyrFileMonDriver"));
+  EXPECT_TRUE(ServiceExists(L"VyrPMDriver"));
+  ASSERT_TRUE(run->Close());
+  EXPECT_EQ(run->ExitCode(), 0u);
+  EXPECT_TRUE(WaitUntil([] { return !ServiceExists(L"VyrFileMonDriver") && !ServiceExists(L"VyrPMDriver"); }));
+  EXPECT_TRUE(FileExists(run.Folder() + L"\\data\\ProjectSettings.data"));
+  EXPECT_TRUE(Boxes(run).empty()) << Joined(Boxes(run));
+}
+
+TEST(ProgramStart, WithoutDataFolderNothingIsWritten) {
+  CProgramRun run(L"nodata", false);
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  ASSERT_TRUE(run->Close());
+  EXPECT_EQ(run->ExitCode(), 0u);
+  EXPECT_FALSE(FileExists(run.Folder() + L"\\data"));
+}
+
+// ---- hosting failures ----
+
+namespace {
+struct HostingCase {
+  const wchar_t* name;
+  const wchar_t* disabledDll;  // a server that cannot be loaded
+  const wchar_t* faults;       // TARVIK_ENGINE_FAULTS
+  const char* box;             // the one box shown, or null for none
+  bool runs;
+};
+
+const HostingCase kHostingCases[] = {
+    {L"noengine", L"kordoengine", nullptr, "msgbox 0x10 1 Fail to load network analysis engine!", false},
+    {L"nofswatch", L"fswatchmdl", nullptr, "msgbox 0x10 1 Fail to the create file monitor object!", false},
+};
+
+void CheckHosting(const HostingCase& c) {
+  SCOPED_TRACE(testing::Message() << ToUtf8(c.name));
+  CProgramRun run(c.name);
+  if (c.disabledDll) run.DisableDll(c.disabledDll);
+  if (c.faults) run.SetEnvironment(L"TARVIK_ENGINE_FAULTS", c.faults);
+  if (c.runs) {
+    ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+    EXPECT_TRUE(run->Sync());
+  } else {
+    ASSERT_TRUE(run->Launch());
+    ASSERT_TRUE(run->WaitExit()) << Joined(run->Lines());
+    EXPECT_FALSE(run->WaitFor("ready ", nullptr, 0, 0));
+  }
+  auto boxes = Boxes(run);
+  if (c.box) EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << "one box, and no other after it";
+  else EXPECT_TRUE(boxes.empty()) << Joined(boxes);
+  if (c.runs) {
+    ASSERT_TRUE(run->Close());
+  }
+  // Whatever was made before the failure is released: no driver service stays behind.
+  EXPECT_TRUE(WaitUntil([] { return !ServiceExists(L"VyrFileMonDriver") && !ServiceExists(L"VyrPMDriver"); }));
+}
+}  // namespace
+
+TEST(ProgramHosting, EachFailureShowsItsBoxAndEndsTheProgram) {
+  for (const HostingCase& c : kHostingCases) CheckHosting(c);
+}
+
+// ---- command line ----
+
+TEST(ProgramCommandLine, AFileThatCannotBeOpenedLeavesTheProgramRunningWithoutABox) {
+  CProgramRun run(L"cmdline");
+  std::wstring notProject = run.Folder() + L"\\not a project.vzt";
+  HANDLE h = ::CreateFileW(notProject.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(h, "plain text", 10, &written, nullptr);
+  ::CloseHandle(h);
+  for (const std::wstring& file : {run.Folder() + L"\\missing.vzt", notProject}) {
+    SCOPED_TRACE(ToUtf8(file));
+    run.Restart();
+    ASSERT_TRUE(run->Start(L"\"" + file + L"\"")) << Joined(run->Lines());
+    EXPECT_TRUE(run->WaitFor("start open "));
+    EXPECT_TRUE(run->Sync());
+    EXPECT_TRUE(run->IsRunning());
+    EXPECT_TRUE(Boxes(run).empty()) << Joined(Boxes(run));
+    ASSERT_TRUE(run->Close());
+  }
+}
+
+// ---- About box ----
+
+TEST(ProgramAbout, ShowsTheVersionAndTitle) {
+  CProgramRun run(L"about");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_APP_ABOUT, 0);
+  std::string line;
+  ASSERT_TRUE(run->WaitFor("modal dialog ", &line, mark));
+  EXPECT_NE(line.find("About Tarvik"), std::string::npos) << line;
+  HWND hDialog = DialogFromLine(line);
+  EXPECT_EQ(WindowText(::GetDlgItem(hDialog, IDC_ABOUT_VERSION)), L"Version1.00(Build:1.0.0.0)");
+  EXPECT_EQ(WindowText(::GetDlgItem(hDialog, IDC_ABOUT_TITLE)), L"Process Activity Monitor - Tarvik");
+  ::PostMessageW(hDialog, WM_COMMAND, kIdOk, 0);
+  EXPECT_TRUE(run->Sync());
+  ASSERT_TRUE(run->Close());
+}
+
+// ---- looks ----
+
+namespace {
+struct LookCase {
+  UINT id;
+  const char* manager;
+  int style;  // the Office 2007 style, -1: not looked at
+};
+// Office 2007 styles: 0 blue, 1 black, 2 aqua, 3 silver.
+const LookCase kLooks[] = {
+    {205, "CMFCVisualManager", -1},          {206, "CMFCVisualManagerOfficeXP", -1},
+    {207, "CMFCVisualManagerWindows", -1},   {208, "CMFCVisualManagerOffice2003", -1},
+    {209, "CMFCVisualManagerVS2005", -1},    {210, "CMFCVisualManagerVS2008", -1},
+    {215, "CMFCVisualManagerOffice2007", 0}, {216, "CMFCVisualManagerOffice2007", 1},
+    {217, "CMFCVisualManagerOffice2007", 3}, {218, "CMFCVisualManagerOffice2007", 2},
+    {212, "CMFCVisualManagerOffice2007", 2},  // another id keeps the style it has
+    {219, "CMFCVisualManagerWindows7", -1},
+};
+}  // namespace
+
+TEST(ProgramLooks, EachLookCommandPicksItsManagerAndIsStoredForTheNextStart) {
+  CProgramRun run(L"looks");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_NE(run.StateLine("look ").find("look 215 CMFCVisualManagerOffice2007 docking 128 win7 0 style 0"), std::string::npos)
+      << run.StateLine("look ");
+  for (const LookCase& c : kLooks) {
+    SCOPED_TRACE(testing::Message() << "look " << c.id);
+    run->Command(c.id);
+    ASSERT_TRUE(run->Sync());
+    std::string look = run.StateLine("look ");
+    std::string expected = "look " + std::to_string(c.id) + " " + c.manager + " docking 128 win7 " + (c.id == 219 ? "1" : "0");
+    EXPECT_EQ(look.rfind(expected, 0), 0u) << look;
+    if (c.style >= 0) {
+      EXPECT_NE(look.find(" style " + std::to_string(c.style)), std::string::npos) << look;
+    }
+    EXPECT_EQ(run.StateLine("stored look "), "stored look " + std::to_string(c.id));
+  }
+  ASSERT_TRUE(run->Close());
+  run.Restart();
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_EQ(run.StateLine("look ").rfind("look 219 CMFCVisualManagerWindows7 docking 128 win7 1", 0), 0u)
+      << run.StateLine("look ");
+  ASSERT_TRUE(run->Close());
+}
+
+// ---- the event detail pane on the pages ----
+
+namespace {
+std::string PaneVisible(CProgramRun& run, int id) {
+  std::string line = run.StateLine("pane " + std::to_string(id) + " ");
+  size_t at = line.find("visible ");
+  return at == std::string::npos ? "?" : line.substr(at + 8, 1);
+}
+bool RibbonEnabled(CProgramRun& run, UINT id, bool enabled) {
+  std::string prefix = "ribbon View|Windows|" + std::to_string(id) + "|" + (enabled ? "1" : "0") + "|";
+  return WaitUntil([&] {
+    auto lines = run.StateLines(prefix);
+    return !lines.empty();
+  });
+}
+void ShowPage(CProgramRun& run, int page) {
+  run->Ask(L"page " + std::to_wstring(page));
+  run->Sync();
+}
+}  // namespace
+
+TEST(ProgramPanes, TheEventDetailPaneFollowsThePageAndWhatTheUserWants) {
+  CProgramRun run(L"panes");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "0") << "not on the Dashboard";
+  EXPECT_EQ(run.StateLine("wanted "), "wanted 1");
+  EXPECT_TRUE(RibbonEnabled(run, ID_SHOWEVENTPROPERTYWINDOW_BUTTON, false)) << "the Dashboard has no events to show";
+
+  ShowPage(run, 3);  // File System Activity
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "1");
+  EXPECT_TRUE(RibbonEnabled(run, ID_SHOWEVENTPROPERTYWINDOW_BUTTON, true));
+
+  run->Command(ID_SHOWEVENTPROPERTYWINDOW_BUTTON);
+  ASSERT_TRUE(run->Sync());
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "0");
+  EXPECT_EQ(run.StateLine("wanted "), "wanted 0");
+
+  ShowPage(run, 0);
+  ShowPage(run, 2);  // Registry Activity: still not wanted
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "0");
+
+  run->Command(ID_SHOWEVENTPROPERTYWINDOW_BUTTON);
+  ASSERT_TRUE(run->Sync());
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "1");
+  EXPECT_EQ(run.StateLine("wanted "), "wanted 1");
+  ShowPage(run, 5);  // Report
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "0");
+  ShowPage(run, 1);  // Process & Thread Activity
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "1");
+
+  // The process tree's close button hides it and tells the frame, which keeps the event pane's
+  // wish; the tree's command brings it back. (The event pane has no close button.)
+  ProgramPlace close = run->Where(L"close" + std::to_wstring(IDC_PROCESS_TREE_PANE));
+  ASSERT_TRUE(close.found);
+  RECT paneRect = {};
+  ::GetWindowRect(close.hWnd, &paneRect);
+  POINT screen = {paneRect.left + close.Center().x, paneRect.top + close.Center().y};
+  POINT client = screen;
+  ::ScreenToClient(close.hWnd, &client);
+  size_t mark = run->Mark();
+  ::PostMessageW(close.hWnd, WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(screen.x, screen.y));
+  ::PostMessageW(close.hWnd, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+  ASSERT_TRUE(run->Sync());
+  EXPECT_EQ(run->Since(mark, "pane close"), std::vector<std::string>{"pane close 134"});
+  EXPECT_EQ(PaneVisible(run, IDC_PROCESS_TREE_PANE), "0");
+  EXPECT_EQ(run.StateLine("wanted "), "wanted 1");
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "1");
+  run->Command(ID_SHOWPROCESSTREEWINDOW_BUTTON);
+  ASSERT_TRUE(run->Sync());
+  EXPECT_EQ(PaneVisible(run, IDC_PROCESS_TREE_PANE), "1");
+  run->Command(ID_SHOWPROCESSTREEWINDOW_BUTTON);
+  ASSERT_TRUE(run->Sync());
+  EXPECT_EQ(PaneVisible(run, IDC_PROCESS_TREE_PANE), "0");
+  run->Command(ID_SHOWPROCESSTREEWINDOW_BUTTON);
+  ASSERT_TRUE(run->Sync());
+  EXPECT_EQ(PaneVisible(run, IDC_PROCESS_TREE_PANE), "1");
+
+  // Switched off on one event page, the pane stays off on the others.
+  run->Command(ID_SHOWEVENTPROPERTYWINDOW_BUTTON);
+  ASSERT_TRUE(run->Sync());
+  ShowPage(run, 3);
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "0");
+
+  // Saved visible on an event page, the pane still stays off the Dashboard at the next start.
+  run->Command(ID_SHOWEVENTPROPERTYWINDOW_BUTTON);
+  ASSERT_TRUE(run->Sync());
+  ASSERT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "1");
+  ASSERT_TRUE(run->Close());
+  run.Restart();
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_EQ(run.StateLine("page "), "page 0");
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "0");
+  ShowPage(run, 3);
+  EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "1");
+  ASSERT_TRUE(run->Close());
+}
