@@ -221,6 +221,7 @@ void Browser::ShowPage(const Pending& p, const std::wstring& text, bool isError)
   images_.clear();
   ++docSerial_;
   if (worker_) worker_->CancelPending();
+  layout_.reset();  // it points into the tree being left
   tree_ = tree;
   title_.clear();
   if (!isError)
