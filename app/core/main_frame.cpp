@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "activity_probe.h"
+#include "capture_settings_sheet.h"
 #include "com_error.h"
 #include "download.h"
 #include "feedback.h"
@@ -87,9 +88,15 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
   ON_COMMAND(ID_PRODUCT_FEEDBACK, &CMainFrame::OnProductFeedback)
   ON_COMMAND(ID_HOME_PAGE, &CMainFrame::OnHomePage)
   ON_COMMAND(ID_CONTEXT_HELP, &CMainFrame::OnContextHelp)
+  ON_COMMAND(ID_START_CAPTUE_BUTTON, &CMainFrame::OnStartCapture)
+  ON_UPDATE_COMMAND_UI(ID_START_CAPTUE_BUTTON, &CMainFrame::OnUpdateStartCapture)
+  ON_COMMAND(ID_STOP_CAPTURE_BUTTON, &CMainFrame::OnStopCapture)
+  ON_UPDATE_COMMAND_UI(ID_STOP_CAPTURE_BUTTON, &CMainFrame::OnUpdateStopCapture)
+  ON_COMMAND(ID_CLEAR_DATA_BUTTON, &CMainFrame::OnClearData)
+  ON_COMMAND(ID_FILTER_SETTINGS_BUTTON, &CMainFrame::OnFilterSettings)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame() : m_capture(m_bCapturing, GetTarvikApp()->GetSettings()) {
   GetTarvikApp()->m_nAppLook = GetTarvikApp()->GetInt(kApplicationLook, kDefaultLook);
 }
 
@@ -136,6 +143,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
     return -1;
   }
   AfxTestLog(L"hosting done");
+  m_capture.SetInterfaces(m_pGraphManager, m_pPacketsProvider, m_pFileMonitor, m_pProcessRegMonitor);
 
   CTarvikApp* app = GetTarvikApp();
   OnApplicationLook(app->m_nAppLook);
@@ -526,6 +534,7 @@ BOOL CMainFrame::AnswerTestQuestion(const std::wstring& question) {
     AnswerWhere(question.substr(6));
     return TRUE;
   }
+  if (AnswerCaptureQuestion(question)) return TRUE;
   if (question.rfind(L"page ", 0) == 0) {
     // Makes a page current as a click on its tab would.
     auto* pView = DYNAMIC_DOWNCAST(CTarvikView, GetActiveView());
@@ -630,4 +639,56 @@ void CMainFrame::AnswerWhere(const std::wstring& name) {
     }
   }
   AfxTestLog(L"where %s none", name.c_str());
+}
+
+// ---- capture ----
+
+void CMainFrame::OnStartCapture() {
+  if (!m_capture.CanStart()) return;
+  CProjectSettings& settings = GetTarvikApp()->GetSettings();
+  CCaptureSettingsPropSheet sheet(settings, TRUE, this);
+  if (sheet.DoModal() != IDOK) return;
+  m_capture.SetDocument(m_pDocument);
+  m_capture.StartCapture(
+      sheet.m_pageGeneral.m_arrSelection, settings.m_nLogBufferSize, [this] { m_wndProcessTree.SnapshotProcesses(); },
+      [this] { m_wndProcessTree.ForgetSelection(); });
+}
+
+void CMainFrame::OnUpdateStartCapture(CCmdUI* pCmdUI) { pCmdUI->Enable(m_capture.CanStart()); }
+
+void CMainFrame::OnStopCapture() {
+  m_capture.SetDocument(m_pDocument);
+  m_capture.StopCapture();
+}
+
+void CMainFrame::OnUpdateStopCapture(CCmdUI* pCmdUI) { pCmdUI->Enable(m_capture.CanStop()); }
+
+void CMainFrame::OnClearData() {
+  if (AfxMessageBox(IDS_CLEAR_DATA_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  m_capture.SetDocument(m_pDocument);
+  m_capture.ClearCapturedData();
+}
+
+void CMainFrame::OnFilterSettings() {
+  CCaptureSettingsPropSheet sheet(GetTarvikApp()->GetSettings(), FALSE, this);
+  if (sheet.DoModal() != IDOK) return;
+  m_capture.SetDocument(m_pDocument);
+  m_capture.ApplyFilterSettings();
+}
+
+BOOL CMainFrame::ApplyFilterToProcess(CProcessInfo* pProcess, CFilterSettings* pFilter) {
+  return m_capture.ApplyFilterToProcess(pProcess, pFilter);
+}
+
+// "capture": the running flag and the adapters handed to the engine, one line each.
+BOOL CMainFrame::AnswerCaptureQuestion(const std::wstring& question) {
+  if (question != L"capture") return FALSE;
+  AfxTestLog(L"capture capturing %d adapters %d", m_capture.IsCapturing() ? 1 : 0,
+             static_cast<int>(m_capture.GetAdapters().size()));
+  for (const CaptureAdapterEntry& entry : m_capture.GetAdapters()) {
+    CString name(CStringA(entry.szName, static_cast<int>(strnlen(entry.szName, sizeof entry.szName))));
+    AfxTestLog(L"capture adapter %u %u %u %s", static_cast<unsigned>(entry.dwId), static_cast<unsigned>(entry.bEnable),
+               static_cast<unsigned>(entry.dwFlag), name.GetString());
+  }
+  return TRUE;
 }
