@@ -17,6 +17,7 @@
 #include "html_loader.h"
 #include "html_url.h"
 #include "message_pump.h"
+#include "window_shot.h"
 
 using namespace htmlview;
 
@@ -507,6 +508,70 @@ TEST_F(BrowserWindow, ASinkMayUnadviseAndNavigateInsideTheEvent) {
 void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   EndMenu();
+}
+
+// Clicks all over sloppy pages at several sizes, with a sink that walks up from every element
+// it is given: nothing the page holds can trip the view.
+TEST_F(BrowserWindow, ClicksAnywhereOnSloppyPages) {
+  const char* kPieces[] = {"<p>", "<div>", "</div>", "<table border=1><tr><td>", "<td>", "<a href='x y.htm'>", "</a>",
+                           "<img src=q.gif align=left width=40 height=40>", "<ul><li>", "text ", "<b>bold</b> ",
+                           "<span style='display:block;padding:5px'>", "</span>", "<br>", "<a>", "<a href=''>"};
+  unsigned seed = 7;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  ClickSink sink;
+  int walked = 0;
+  sink.onClick = [&](IHTMLEventObj* ev) {
+    IHTMLElement* e = nullptr;
+    if (!ev || FAILED(ev->get_srcElement(&e))) return;
+    while (e) {
+      BSTR tag = nullptr;
+      e->get_tagName(&tag);
+      SysFreeString(tag);
+      VARIANT v;
+      BSTR name = SysAllocString(L"href");
+      e->getAttribute(name, 0, &v);
+      VariantClear(&v);
+      SysFreeString(name);
+      IHTMLElement* parent = nullptr;
+      e->get_parentElement(&parent);
+      e->Release();
+      e = parent;
+      ++walked;
+    }
+    VARIANT no;
+    VariantInit(&no);
+    no.vt = VT_BOOL;
+    no.boolVal = VARIANT_FALSE;
+    ev->put_returnValue(no);
+  };
+  for (int page = 0; page < 8; ++page) {
+    std::string html;
+    for (int i = 0; i < 150; ++i) html += kPieces[next() % (sizeof kPieces / sizeof kPieces[0])];
+    Go(Page(L"soup.htm", html));
+    IConnectionPoint* cp = DocumentEvents(*browser_);
+    ASSERT_NE(cp, nullptr);
+    DWORD cookie = 0;
+    ASSERT_EQ(cp->Advise(sink.sink, &cookie), S_OK);
+    for (int size : {600, 120}) {
+      MoveWindow(browser_->GetHwnd(), 0, 0, size, 300, TRUE);
+      for (int k = 0; k < 40; ++k) {
+        LPARAM at = MAKELPARAM(next() % size, next() % 300);
+        SendMessageW(browser_->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(browser_->GetHwnd(), WM_LBUTTONUP, 0, at);
+        SendMessageW(browser_->GetHwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(browser_->GetHwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      }
+      SendMessageW(browser_->GetHwnd(), WM_KEYDOWN, VK_NEXT, 0);
+      CWindowShot shot(browser_->GetHwnd());  // paints the page as it is scrolled now
+      EXPECT_NE(shot.Pixel(1, 1), CLR_INVALID);
+    }
+    EXPECT_EQ(cp->Unadvise(cookie), S_OK);
+    cp->Release();
+  }
+  EXPECT_GT(walked, 0);
+  EXPECT_GT(sink.clicks, 0);
 }
 
 TEST_F(BrowserWindow, ContextMenuAsksTheOwnerFirst) {
