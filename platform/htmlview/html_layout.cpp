@@ -323,6 +323,11 @@ struct LayoutRun {
     item.node = a.node;
     item.style = a.st;
     item.image = a.image;
+    // A picture that cannot be shown shows its alternative text inside its frame.
+    if (const std::wstring* alt = a.node->Attr(L"alt"); alt && !alt->empty()) {
+      item.text = *alt;
+      item.font = fonts.Get(*a.st);
+    }
     out.items_.push_back(std::move(item));
     UnionUp(a.node, rc, nullptr);
   }

@@ -51,9 +51,15 @@ void PaintPicture(HDC dc, const PaintItem& item) {
                 static_cast<INT>(inner.right - inner.left), static_cast<INT>(inner.bottom - inner.top));
     return;
   }
-  // No picture (yet): a sunken frame holds its place.
+  // No picture (yet): a sunken frame holds its place, with the alternative text once it failed.
   RECT frame = inner;
   DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+  if (item.font && !item.text.empty() && (!item.image || item.image->state == Image::Failed)) {
+    RECT text = {inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2};
+    SelectObject(dc, item.font->Handle());
+    SetTextColor(dc, st.color);
+    DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &text, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_WORDBREAK);
+  }
 }
 
 void PaintMarker(HDC dc, const PaintItem& item) {

@@ -1,4 +1,5 @@
-// Painting of a laid-out page with GDI (boxes, borders, text, markers) and GDI+ (pictures).
+// Painting of a laid-out page with GDI (boxes, borders, text, markers) and GDI+ (pictures); a
+// picture not (yet) there is a sunken frame, holding its alt text once it failed.
 #pragma once
 
 #include <windows.h>

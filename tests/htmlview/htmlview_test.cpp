@@ -238,6 +238,22 @@ TEST_F(HtmlViewTest, PagePaintsItsBoxesAndScrolls) {
   DeleteFileW(path.c_str());
 }
 
+TEST_F(HtmlViewTest, PictureThatFailedShowsItsAlternativeText) {
+  std::wstring path = WriteTempPage(L"alt.htm", "<body style='margin:0'><img src='gone.gif' alt='MISSING PICTURE' width=200 height=40>"
+                                                "<br><img src='gone.gif' width=200 height=40>");
+  Go(path);
+  CWindowShot shot(view_->BrowserWnd().GetSafeHwnd());
+  auto inked = [&](int top) {
+    int n = 0;
+    for (int y = top + 4; y < top + 36; ++y)
+      for (int x = 4; x < 196; ++x) n += shot.Pixel(x, y) == RGB(0, 0, 0);
+    return n;
+  };
+  EXPECT_GT(inked(0), 20);
+  EXPECT_EQ(inked(44), 0);
+  DeleteFileW(path.c_str());
+}
+
 // A picture of a report-like page for a person to look at: headings, a bordered table, a
 // floated icon beside links, nested lists, CJK text wrapping.
 TEST_F(HtmlViewTest, ReportLikePageShot) {
