@@ -604,7 +604,8 @@ class LoopbackBrowser : public BrowserWindow {
     snprintf(dir, sizeof dir, "/tmp/htmlview-http-%lu-%lu", GetCurrentProcessId(), GetTickCount());
     s_unixDir = dir;
     CreateDirectoryW(WinPath(s_unixDir).c_str(), nullptr);
-    std::wstring cmd = L"/usr/bin/python3 " + WinPathless(HTMLVIEW_TEST_DIR "/loopback_http.py") + L" " + WinPathless(dir);
+    // The interpreter by its drive path, whatever the current drive is.
+    std::wstring cmd = L"Z:\\usr\\bin\\python3 " + WinPathless(HTMLVIEW_TEST_DIR "/loopback_http.py") + L" " + WinPathless(dir);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
