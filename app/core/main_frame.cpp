@@ -680,8 +680,32 @@ BOOL CMainFrame::ApplyFilterToProcess(CProcessInfo* pProcess, CFilterSettings* p
   return m_capture.ApplyFilterToProcess(pProcess, pFilter);
 }
 
+namespace {
+
+// What the update handlers make of one command.
+class CCommandState : public CCmdUI {
+ public:
+  void Enable(BOOL bOn) override {
+    m_bEnabled = bOn;
+    m_bEnableChanged = TRUE;
+  }
+  void SetCheck(int) override {}
+  void SetText(LPCWSTR) override {}
+  BOOL m_bEnabled = TRUE;
+};
+
+}  // namespace
+
 // "capture": the running flag and the adapters handed to the engine, one line each.
+// "command <id>": whether the command's update rule enables it now ("command <id> 1").
 BOOL CMainFrame::AnswerCaptureQuestion(const std::wstring& question) {
+  if (question.rfind(L"command ", 0) == 0) {
+    CCommandState state;
+    state.m_nID = static_cast<UINT>(_wtoi(question.c_str() + 8));
+    state.DoUpdate(this, TRUE);
+    AfxTestLog(L"command %u %d", state.m_nID, state.m_bEnabled ? 1 : 0);
+    return TRUE;
+  }
   if (question != L"capture") return FALSE;
   AfxTestLog(L"capture capturing %d adapters %d", m_capture.IsCapturing() ? 1 : 0,
              static_cast<int>(m_capture.GetAdapters().size()));

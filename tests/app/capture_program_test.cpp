@@ -1,0 +1,92 @@
+// Tarvik.exe's capture commands as a person uses them: Start through the capture settings
+// sheet, Clear through its question, Stop; and a failing engine told in a box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "resource.h"
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// "command <id> <0|1>" as the frame's update rules answer it.
+int CommandEnabled(CProgramRun& run, UINT nID) {
+  size_t mark = run->Mark();
+  run->Ask(L"command " + std::to_wstring(nID));
+  std::string line;
+  if (!run->WaitFor("command " + std::to_string(nID) + " ", &line, mark)) return -1;
+  return line.back() == '1' ? 1 : 0;
+}
+
+// The sheet that comes up for the command, confirmed with OK as a person would.
+void ConfirmSheet(CProgramRun& run, size_t mark) {
+  std::string line;
+  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
+  EXPECT_NE(line.find("Capture Settings"), std::string::npos) << line;
+  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
+  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+TEST(ProgramCapture, StartClearAndStopFollowTheCommands) {
+  CProgramRun run(L"capture");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_EQ(CommandEnabled(run, ID_START_CAPTUE_BUTTON), 1);
+  EXPECT_EQ(CommandEnabled(run, ID_STOP_CAPTURE_BUTTON), 0);
+
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
+  ConfirmSheet(run, mark);
+  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
+  EXPECT_EQ(CommandEnabled(run, ID_START_CAPTUE_BUTTON), 0);
+  EXPECT_EQ(CommandEnabled(run, ID_STOP_CAPTURE_BUTTON), 1);
+
+  // Clear asks first: No (the answer that changes nothing) clears nothing, Yes clears.
+  mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_CLEAR_DATA_BUTTON, 0);
+  std::string box;
+  ASSERT_TRUE(run->WaitFor("msgbox ", &box, mark));
+  EXPECT_NE(box.find("Do you want to clear the current activity data captured?"), std::string::npos) << box;
+  EXPECT_TRUE(run->Sync());
+  EXPECT_TRUE(run->Since(mark, "capture cleared").empty());
+  mark = run->Mark();
+  run->Ask(L"answer 6");  // IDYES
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_CLEAR_DATA_BUTTON, 0);
+  ASSERT_TRUE(run->WaitFor("capture cleared", nullptr, mark)) << Joined(run->Since(mark));
+  EXPECT_EQ(CommandEnabled(run, ID_STOP_CAPTURE_BUTTON), 1) << "Clear keeps the capture running";
+
+  mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_STOP_CAPTURE_BUTTON, 0);
+  ASSERT_TRUE(run->WaitFor("capture stopped", nullptr, mark)) << Joined(run->Since(mark));
+  EXPECT_EQ(CommandEnabled(run, ID_START_CAPTUE_BUTTON), 1);
+  EXPECT_EQ(CommandEnabled(run, ID_STOP_CAPTURE_BUTTON), 0);
+  EXPECT_TRUE(run->Since(0, "msgbox 0x10").empty()) << Joined(run->Since(0, "msgbox "));
+  ASSERT_TRUE(run->Close());
+}
+
+TEST(ProgramCapture, AFailingRunIsToldOnceAndStartStaysAvailable) {
+  CProgramRun run(L"capture-fault");
+  run.SetEnvironment(L"TARVIK_ENGINE_FAULTS", L"IQznGraphManager.Run=0x80004005");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
+  ConfirmSheet(run, mark);
+  std::string box;
+  ASSERT_TRUE(run->WaitFor("msgbox ", &box, mark)) << Joined(run->Since(mark));
+  EXPECT_NE(box.find("IQznGraphManager::Run"), std::string::npos) << box;
+  EXPECT_NE(box.find("0x80004005"), std::string::npos) << box;
+  EXPECT_TRUE(run->Sync());
+  EXPECT_EQ(run->Since(mark, "msgbox ").size(), 1u);
+  EXPECT_TRUE(run->Since(mark, "capture started").empty());
+  EXPECT_EQ(CommandEnabled(run, ID_START_CAPTUE_BUTTON), 1);
+  EXPECT_EQ(CommandEnabled(run, ID_STOP_CAPTURE_BUTTON), 0);
+  ASSERT_TRUE(run->Close());
+}
