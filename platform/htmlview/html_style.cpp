@@ -706,7 +706,8 @@ struct Cascade {
     matched.clear();
     for (const Rule& r : sheet.Rules())
       if (MatchesWith(r.selector, *e)) matched.push_back(&r);
-    std::stable_sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
+    // Source order breaks ties, so the order is total and a plain sort is stable enough.
+    std::sort(matched.begin(), matched.end(), [](const Rule* a, const Rule* b) {
       return a->selector.specificity != b->selector.specificity ? a->selector.specificity < b->selector.specificity
                                                                 : a->order < b->order;
     });
