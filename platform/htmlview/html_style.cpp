@@ -381,7 +381,7 @@ void ApplyBorderShorthand(Style& st, std::wstring_view value, const int* sides, 
     else return;  // not a border: the declaration is dropped
   }
   for (int k = 0; k < count; ++k) {
-    st.borderSpec[sides[k]] = width;
+    st.borderGiven[sides[k]] = width;
     st.borderOn[sides[k]] = on;
     st.borderColor[sides[k]] = color;
   }
@@ -457,7 +457,7 @@ void Apply(Style& st, const Declaration& d, int parentFontSize) {
     static const int kAll[] = {0, 1, 2, 3};
     ApplyBorderShorthand(st, v, kAll, 4);
   } else if (p == L"border-width") {
-    ForSides(v, st.borderSpec, [&](const std::wstring& t, int& out) { return ParseBorderWidth(t, st.fontSize, out); });
+    ForSides(v, st.borderGiven, [&](const std::wstring& t, int& out) { return ParseBorderWidth(t, st.fontSize, out); });
   } else if (p == L"border-style") {
     ForSides(v, st.borderOn, [&](const std::wstring& t, bool& out) { return IsBorderStyle(t, out); });
   } else if (p == L"border-color") {
@@ -476,7 +476,7 @@ void Apply(Style& st, const Declaration& d, int parentFontSize) {
     if (dash == std::wstring_view::npos) {
       ApplyBorderShorthand(st, v, &side, 1);
     } else if (rest.substr(dash + 1) == L"width") {
-      if (ParseBorderWidth(v, st.fontSize, px)) st.borderSpec[side] = px;
+      if (ParseBorderWidth(v, st.fontSize, px)) st.borderGiven[side] = px;
     } else if (rest.substr(dash + 1) == L"style") {
       bool on;
       if (IsBorderStyle(v, on)) st.borderOn[side] = on;
@@ -554,7 +554,7 @@ void SetVertical(Style& st, int top, int bottom) {
 
 void SetAllBorders(Style& st, int width, COLORREF color) {
   for (int s = 0; s < 4; ++s) {
-    st.borderSpec[s] = width;
+    st.borderGiven[s] = width;
     st.borderOn[s] = width > 0;
     st.borderColor[s] = color;
   }
@@ -725,7 +725,7 @@ struct Cascade {
     each([&](const Declaration& d) {
       if (d.property != L"font-size") Apply(*st, d, parent.fontSize);
     });
-    for (int s = 0; s < 4; ++s) st->borderWidth[s] = st->borderOn[s] ? st->borderSpec[s] : 0;
+    for (int s = 0; s < 4; ++s) st->borderWidth[s] = st->borderOn[s] ? st->borderGiven[s] : 0;
     if (st->borderCollapse && st->display == Display::Table) st->borderSpacing = 0;
 
     Style* mine = st.get();

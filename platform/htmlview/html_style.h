@@ -60,7 +60,7 @@ struct Style {
   int margin[4] = {0, 0, 0, 0};
   int padding[4] = {0, 0, 0, 0};
   int borderWidth[4] = {0, 0, 0, 0};  // drawn width: 0 unless the side has a style
-  int borderSpec[4] = {3, 3, 3, 3};   // width as given (medium by default)
+  int borderGiven[4] = {3, 3, 3, 3};   // width as given (medium by default)
   bool borderOn[4] = {false, false, false, false};  // a style other than none
   COLORREF borderColor[4] = {CLR_INVALID, CLR_INVALID, CLR_INVALID, CLR_INVALID};  // invalid: text colour
   VAlign verticalAlign = VAlign::Baseline;
