@@ -694,11 +694,41 @@ class CCommandState : public CCmdUI {
   BOOL m_bEnabled = TRUE;
 };
 
+// The first window below hParent, at any depth, with the control id.
+HWND FindDescendant(HWND hParent, int nID) {
+  for (HWND h = ::GetWindow(hParent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+    if (::GetDlgCtrlID(h) == nID) return h;
+    if (HWND hFound = FindDescendant(h, nID)) return hFound;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // "capture": the running flag and the adapters handed to the engine, one line each.
 // "command <id>": whether the command's update rule enables it now ("command <id> 1").
+// "checklist <id>": the lines of the check list with that id in the window in front of the
+// frame (a modal sheet or dialog): "checklist <id> <index> <check> <data> <text>", then
+// "checklist <id> end"; "checklist <id> none" without such a list.
 BOOL CMainFrame::AnswerCaptureQuestion(const std::wstring& question) {
+  if (question.rfind(L"checklist ", 0) == 0) {
+    const int nID = _wtoi(question.c_str() + 10);
+    HWND hFront = ::GetLastActivePopup(m_hWnd);
+    HWND hList = hFront && hFront != m_hWnd ? FindDescendant(hFront, nID) : nullptr;
+    auto* pList = hList ? DYNAMIC_DOWNCAST(CCheckListBox, CWnd::FromHandlePermanent(hList)) : nullptr;
+    if (!pList) {
+      AfxTestLog(L"checklist %d none", nID);
+      return TRUE;
+    }
+    for (int i = 0; i < pList->GetCount(); ++i) {
+      CString text;
+      pList->GetText(i, text);
+      AfxTestLog(L"checklist %d %d %d %u %s", nID, i, pList->GetCheck(i), static_cast<unsigned>(pList->GetItemData(i)),
+                 text.GetString());
+    }
+    AfxTestLog(L"checklist %d end", nID);
+    return TRUE;
+  }
   if (question.rfind(L"command ", 0) == 0) {
     CCommandState state;
     state.m_nID = static_cast<UINT>(_wtoi(question.c_str() + 8));

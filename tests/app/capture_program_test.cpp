@@ -2,6 +2,7 @@
 // sheet, Clear through its question, Stop; and a failing engine told in a box.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,22 @@ int CommandEnabled(CProgramRun& run, UINT nID) {
   return line.back() == '1' ? 1 : 0;
 }
 
-// The sheet that comes up for the command, confirmed with OK as a person would.
-void ConfirmSheet(CProgramRun& run, size_t mark) {
+// The sheet that comes up for the command, confirmed with OK as a person would; before, the
+// test may look at it.
+void ConfirmSheet(CProgramRun& run, size_t mark, const std::function<void()>& look = nullptr) {
   std::string line;
   ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
   EXPECT_NE(line.find("Capture Settings"), std::string::npos) << line;
   HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
+  if (look) look();
   ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
+}
+
+void WriteText(const std::wstring& path, const std::string& text) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  ::WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  ::CloseHandle(h);
 }
 
 }  // namespace
@@ -88,5 +98,30 @@ TEST(ProgramCapture, AFailingRunIsToldOnceAndStartStaysAvailable) {
   EXPECT_TRUE(run->Since(mark, "capture started").empty());
   EXPECT_EQ(CommandEnabled(run, ID_START_CAPTUE_BUTTON), 1);
   EXPECT_EQ(CommandEnabled(run, ID_STOP_CAPTURE_BUTTON), 0);
+  ASSERT_TRUE(run->Close());
+}
+
+TEST(ProgramCapture, TheCheckedAdaptersOfTheSheetReachTheCapture) {
+  CProgramRun run(L"capture-adapters");
+  const std::wstring list = run.Folder() + L"\\adapters.txt";
+  WriteText(list, "{a}\tFirst\t7\t0\n{b}\tSecond\t8\t1\n{c}\tNo address\t-\t0\n");
+  run.SetEnvironment(L"TARVIK_PACKET_ADAPTERS", list);
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
+  std::vector<std::string> lines;
+  ConfirmSheet(run, mark, [&] {
+    size_t asked = run->Mark();
+    run->Ask(L"checklist 1009");
+    lines = run->Since(asked, "checklist 1009 ");
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"checklist 1009 0 1 7 First", "checklist 1009 1 1 8 Second",
+                                             "checklist 1009 2 0 0 No address", "checklist 1009 end"}));
+  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
+  size_t asked = run->Mark();
+  run->Ask(L"capture");
+  EXPECT_EQ(run->Since(asked, "capture "),
+            (std::vector<std::string>{"capture capturing 1 adapters 3", "capture adapter 7 1 0 {a}",
+                                      "capture adapter 8 1 1 {b}", "capture adapter 0 0 0 "}));
   ASSERT_TRUE(run->Close());
 }

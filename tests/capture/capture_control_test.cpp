@@ -425,6 +425,15 @@ TEST_F(CaptureControl, FiltersPushEveryRecordToTheFirstProcessWhoseNameContainsI
   ExpectLog(FileLog(), {{kFileCmdResetFilter, 0, 0}, {kFileCmdFilter, 0, 0}}, "file-system driver");
 }
 
+TEST_F(CaptureControl, FiltersGiveARecordWithoutNameToTheFirstProcess) {
+  ASSERT_TRUE(Start({{201, L"first.exe"}, {202, L"second.exe"}}));
+  m_settings.AddFilter(TRUE, L"");
+  ForgetDriverLogs();
+  ASSERT_TRUE(m_control.ApplyFilterSettings());
+  ExpectLog(FileLog(), {{kFileCmdResetFilter, 0, 0}, {kFileCmdFilter, 1, 0}, {kFileCmdAddFilter, 201, kDefaultFileMask}},
+            "file-system driver");
+}
+
 TEST_F(CaptureControl, AddFilterSwitchesFiltersOnAndPushesWhateverTheRecordsFlag) {
   CProcessInfo* p = AddProcess(301, L"gamma.exe");
   CFilterSettings* record = m_settings.AddFilter(FALSE, L"other");
