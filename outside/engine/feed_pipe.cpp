@@ -127,6 +127,8 @@ const Verb kVerbs[] = {
     {L"fail", 2, L"fail <Interface.Method> <hresult>"},
     {L"clear-failures", 0, L"clear-failures"},
     {L"exclude", 3, L"exclude <log id> <field index> <0|1>"},
+    {L"journal", 0, L"journal"},
+    {L"clear-journal", 0, L"clear-journal"},
 };
 
 std::wstring Refuse(const std::wstring& why) { return HexCode(L"error", E_INVALIDARG) + L"\n" + why; }
@@ -379,6 +381,20 @@ std::wstring FeedPipe::Answer(IQznEngineFeed* feed, const std::wstring& request)
   }
   if (!verb) return Refuse(L"unknown verb: " + fields[0]);
   if (fields.size() != verb->fields + 1) return Refuse(std::wstring(L"usage: ") + verb->usage);
+  // The journal's lines follow the answer's first line.
+  if (fields[0] == L"journal") {
+    BSTR text = nullptr;
+    HRESULT hrRead = feed->ReadJournal(&text);
+    std::wstring lines(text ? text : L"", text ? SysStringLen(text) : 0);
+    SysFreeString(text);
+    if (FAILED(hrRead)) return HexCode(L"error", hrRead);
+    if (!lines.empty() && lines.back() == L'\n') lines.pop_back();
+    return lines.empty() ? std::wstring(L"ok") : L"ok\n" + lines;
+  }
+  if (fields[0] == L"clear-journal") {
+    HRESULT hrClear = feed->ClearJournal();
+    return SUCCEEDED(hrClear) ? std::wstring(L"ok") : HexCode(L"error", hrClear);
+  }
   HRESULT hr = Call(feed, fields[0], fields, &why);
   if (!why.empty()) return Refuse(why);
   if (FAILED(hr)) return HexCode(L"error", hr);

@@ -12,6 +12,8 @@
 //   hostname <address> <name>
 //   fail <Interface.Method> <hresult>
 //   clear-failures
+//   journal          the answer "ok" is followed by the engine's journal, one call a line
+//   clear-journal
 // The answer is one UTF-16 message of lines joined by "\n": "ok", or "error 0x%08X" and a line
 // saying what was wrong with the request; a success other than S_OK adds "result 0x%08X".
 // Not here: requests larger than kMaxRequestChars (answered with an error), more than

@@ -49,8 +49,12 @@ struct Hosted {
   std::wstring error;
 
   Hosted() {
-    if (FAILED(::CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_ALL, IID_IQznGraphManager,
-                                  reinterpret_cast<void**>(&graph)))) {
+    // With its feed pipe, which other processes read the journal through.
+    ::SetEnvironmentVariableW(L"TARVIK_ENGINE_FEED", L"1");
+    HRESULT hr = ::CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_ALL, IID_IQznGraphManager,
+                                    reinterpret_cast<void**>(&graph));
+    ::SetEnvironmentVariableW(L"TARVIK_ENGINE_FEED", nullptr);
+    if (FAILED(hr)) {
       error = L"no engine";
       return;
     }
@@ -470,6 +474,25 @@ TEST_F(CaptureControl, ProcessExitRemovesOnlyTheFileSystemFilter) {
   m_control.ApplyFilterForProcessEvent(other, TRUE);
   m_control.ApplyFilterForProcessEvent(other, FALSE);
   EXPECT_TRUE(FileLog().size() == 1 && ProcLog().empty());
+}
+
+// One request to the engine's feed pipe, as another process sends it.
+std::wstring AskPipe(const std::wstring& request) {
+  const std::wstring name = L"\\\\.\\pipe\\KordoEngineFeed-" + std::to_wstring(::GetCurrentProcessId());
+  std::vector<wchar_t> reply(1 << 16);
+  DWORD got = 0;
+  if (!::CallNamedPipeW(name.c_str(), const_cast<wchar_t*>(request.data()), DWORD(request.size() * sizeof(wchar_t)),
+                        reply.data(), DWORD(reply.size() * sizeof(wchar_t)), &got, 10000))
+    return L"failed " + std::to_wstring(::GetLastError());
+  return std::wstring(reply.data(), got / sizeof(wchar_t));
+}
+
+TEST_F(CaptureControl, OtherProcessesReadTheJournalThroughTheFeedPipe) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(AskPipe(L"journal"), L"ok\nClearData\nRun");
+  EXPECT_EQ(AskPipe(L"clear-journal"), L"ok");
+  EXPECT_EQ(AskPipe(L"journal"), L"ok");
+  EXPECT_NE(AskPipe(L"journal now").find(L"usage: journal"), std::wstring::npos);
 }
 
 bool BoxNames(const std::vector<std::wstring>& boxes, const wchar_t* call) {
