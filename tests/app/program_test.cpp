@@ -140,6 +140,27 @@ struct HostingCase {
 const HostingCase kHostingCases[] = {
     {L"noengine", L"kordoengine", nullptr, "msgbox 0x10 1 Fail to load network analysis engine!", false},
     {L"nofswatch", L"fswatchmdl", nullptr, "msgbox 0x10 1 Fail to the create file monitor object!", false},
+    {L"initialize", nullptr, L"IQznGraphManager.Initialize=0x80004005",
+     "msgbox 0x10 1 Fail to start the network analysis engine! (IQznGraphManager::Initialize, 0x80004005)", false},
+    {L"startupflag", nullptr, L"IQznIPModule.SetStartupFlag=0x8007000E",
+     "msgbox 0x10 1 Fail to start the network analysis engine! (IQznIPModule::SetStartupFlag, 0x8007000E)", false},
+    {L"completesetup", nullptr, L"IQznGraphManager.CompleteSetup=0x80004005",
+     "msgbox 0x10 1 Fail to start the network analysis engine! (IQznGraphManager::CompleteSetup, 0x80004005)", false},
+    {L"refuseip", nullptr, L"refuse={4A7685BE-2311-4EC3-B7DE-4BCEDB1C60A3}",
+     "msgbox 0x10 1 Query the IP interface unsuccessfully!", false},
+    {L"refusetcp", nullptr, L"refuse={FD51D057-EA81-4A5C-8B18-B8742988088A}",
+     "msgbox 0x10 1 Query the TCP interface unsuccessfully!", false},
+    {L"refuselog", nullptr, L"refuse={942DE41E-5497-4023-8E96-A125507BE9FE}",
+     "msgbox 0x10 1 Query the IQznLogModule interface unsuccessfully!", false},
+    {L"refusestat", nullptr, L"refuse={5EF2F19F-F1C2-440B-A766-1DDB5BF89F74}",
+     "msgbox 0x10 1 Query the stat. interface unsuccessfully!", false},
+    {L"refusedns", nullptr, L"refuse={4FBC4583-3207-41A0-96ED-47822177FE49}",
+     "msgbox 0x10 1 Fail to query the DNS analyzer interface!", false},
+    {L"absentdns", nullptr, L"absent={4FBC4583-3207-41A0-96ED-47822177FE49}", nullptr, true},
+    {L"absentpackets", nullptr, L"absent={514A011D-46DA-4AA8-86FA-26251FEFCC41}", nullptr, true},
+    {L"refusepackets", nullptr, L"refuse={514A011D-46DA-4AA8-86FA-26251FEFCC41}", nullptr, true},
+    // A failed shutdown is not shown and does not hold the close up.
+    {L"shutdown", nullptr, L"IQznGraphManager.Shutdown=0x80004005", nullptr, true},
 };
 
 void CheckHosting(const HostingCase& c) {
@@ -160,6 +181,8 @@ void CheckHosting(const HostingCase& c) {
   else EXPECT_TRUE(boxes.empty()) << Joined(boxes);
   if (c.runs) {
     ASSERT_TRUE(run->Close());
+    EXPECT_EQ(run->ExitCode(), 0u);
+    EXPECT_TRUE(Boxes(run).empty()) << Joined(Boxes(run));
   }
   // Whatever was made before the failure is released: no driver service stays behind.
   EXPECT_TRUE(WaitUntil([] { return !ServiceExists(L"VyrFileMonDriver") && !ServiceExists(L"VyrPMDriver"); }));
@@ -168,6 +191,94 @@ void CheckHosting(const HostingCase& c) {
 
 TEST(ProgramHosting, EachFailureShowsItsBoxAndEndsTheProgram) {
   for (const HostingCase& c : kHostingCases) CheckHosting(c);
+}
+
+TEST(ProgramHosting, AnAbsentPartLeavesItsInterfaceEmpty) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* faults;
+    const char* engine;  // graph manager, packets provider and its control, IP, TCP, log, DNS, monitors, statistics
+  };
+  const Case cases[] = {
+      {L"dnsgone", L"absent={4FBC4583-3207-41A0-96ED-47822177FE49}", "engine 1111110111"},
+      {L"packetsgone", L"absent={514A011D-46DA-4AA8-86FA-26251FEFCC41}", "engine 1001111111"},
+      {L"packetsrefuse", L"refuse={514A011D-46DA-4AA8-86FA-26251FEFCC41}", "engine 1001111111"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.name));
+    CProgramRun run(c.name);
+    run.SetEnvironment(L"TARVIK_ENGINE_FAULTS", c.faults);
+    ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+    EXPECT_EQ(run.StateLine("engine "), c.engine);
+    ASSERT_TRUE(run->Close());
+  }
+}
+
+// ---- optional analysis modules ----
+
+namespace {
+constexpr wchar_t kOptionalKey[] = L"Software\\Velkorin\\Kordo Extend Analysis Modules";
+// The engine's one optional module class, and one the machine does not have.
+constexpr wchar_t kStandInModule[] = L"{539254cf-49ed-4382-8850-56114b681b35}";
+constexpr wchar_t kMissingModule[] = L"{5D68B075-364F-4ECA-9867-FAFD56CF7935}";
+
+struct OptionalEntry {
+  const wchar_t* name;
+  DWORD type;           // REG_DWORD or REG_SZ for "Enable"; 0: no value
+  DWORD value;
+  const wchar_t* display;  // "Name", or null
+};
+
+void WriteOptionalModules(const std::vector<OptionalEntry>& entries) {
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kOptionalKey);
+  HKEY hKey = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kOptionalKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+            ERROR_SUCCESS);
+  for (const OptionalEntry& e : entries) {
+    HKEY hSub = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(hKey, e.name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hSub, nullptr), ERROR_SUCCESS);
+    if (e.type == REG_DWORD)
+      ::RegSetValueExW(hSub, L"Enable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&e.value), sizeof e.value);
+    else if (e.type == REG_SZ)
+      ::RegSetValueExW(hSub, L"Enable", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 2 * sizeof(WCHAR));
+    if (e.display)
+      ::RegSetValueExW(hSub, L"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(e.display),
+                       static_cast<DWORD>((wcslen(e.display) + 1) * sizeof(WCHAR)));
+    ::RegCloseKey(hSub);
+  }
+  ::RegCloseKey(hKey);
+}
+}  // namespace
+
+TEST(ProgramOptionalModules, EnabledKnownModulesAreAddedAndOthersSkipped) {
+  struct Case {
+    const wchar_t* name;
+    std::vector<OptionalEntry> entries;
+    std::vector<std::string> log;    // "optional ..." lines
+    std::vector<std::string> boxes;
+  };
+  const std::string standIn = ToUtf8(kStandInModule);
+  const Case cases[] = {
+      {L"optnone", {}, {}, {}},
+      {L"optadded", {{kStandInModule, REG_DWORD, 1, nullptr}}, {"optional added " + standIn}, {}},
+      {L"optstring", {{kStandInModule, REG_SZ, 1, nullptr}}, {"optional skipped " + standIn}, {}},
+      {L"opttwo", {{kStandInModule, REG_DWORD, 2, nullptr}}, {"optional skipped " + standIn}, {}},
+      {L"optunknown", {{L"{00000000-1111-2222-3333-444444444444}", REG_DWORD, 1, nullptr}},
+       {"optional skipped {00000000-1111-2222-3333-444444444444}"}, {}},
+      {L"optmissing", {{kMissingModule, REG_DWORD, 1, L"X"}}, {}, {"msgbox 0x10 1 Create the X component object unsuccessfully!  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.name));
+    if (std::wstring(c.name) == L"optnone") ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kOptionalKey);
+    else WriteOptionalModules(c.entries);
+    CProgramRun run(c.name);
+    ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+    EXPECT_EQ(run->Since(0, "optional "), c.log);
+    EXPECT_EQ(Boxes(run), c.boxes);
+    EXPECT_EQ(run.StateLine("engine "), "engine 1111111111");
+    ASSERT_TRUE(run->Close());
+  }
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kOptionalKey);
 }
 
 // ---- command line ----
@@ -349,5 +460,79 @@ TEST(ProgramPanes, TheEventDetailPaneFollowsThePageAndWhatTheUserWants) {
   EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "0");
   ShowPage(run, 3);
   EXPECT_EQ(PaneVisible(run, IDC_EVENT_DETAIL_PANE), "1");
+  ASSERT_TRUE(run->Close());
+}
+
+// ---- options dialog ----
+
+namespace {
+HWND OpenOptions(CProgramRun& run) {
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_TOOLS_PROJECT_OPTIONS, 0);
+  std::string line;
+  if (!run->WaitFor("modal dialog ", &line, mark)) return nullptr;
+  return line.find(" Options") != std::string::npos ? DialogFromLine(line) : nullptr;
+}
+void Press(HWND hDialog, int id) {
+  ::PostMessageW(hDialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hDialog, id)));
+}
+HWND FocusOf(HWND hWnd) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  ::GetGUIThreadInfo(::GetWindowThreadProcessId(hWnd, nullptr), &info);
+  return info.hwndFocus;
+}
+}  // namespace
+
+TEST(ProgramOptions, TheDialogStoresTheTemplateChoiceAndTheAccount) {
+  CProgramRun run(L"options");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_EQ(run.StateLine("settings "), "settings mode 0 template  server  account  password empty directory ");
+
+  // A custom template needs its file: refused with the warning, the dialog stays, the path edit
+  // has the focus.
+  HWND hDialog = OpenOptions(run);
+  ASSERT_NE(hDialog, nullptr);
+  HWND hPath = ::GetDlgItem(hDialog, IDC_TEMPLATE_PATH);
+  EXPECT_FALSE(::IsWindowEnabled(hPath)) << "the default template needs no path";
+  ::SendMessageW(::GetDlgItem(hDialog, IDC_CUSTOM_TEMPLATE), BM_CLICK, 0, 0);
+  EXPECT_TRUE(::IsWindowEnabled(hPath));
+  size_t mark = run->Mark();
+  Press(hDialog, kIdOk);
+  ASSERT_TRUE(run->WaitFor("msgbox ", nullptr, mark));
+  ASSERT_TRUE(run->Sync());
+  EXPECT_EQ(run->Since(mark, "msgbox "), std::vector<std::string>{"msgbox 0x30 1 Enter the template file!"});
+  EXPECT_TRUE(::IsWindow(hDialog));
+  EXPECT_EQ(FocusOf(hDialog), hPath);
+  SetWindowTextOf(hPath, L"C:\\templates\\mine.html");
+  Press(hDialog, kIdOk);
+  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(hDialog); }));
+  EXPECT_EQ(run.StateLine("settings "), "settings mode 1 template C:\\templates\\mine.html server  account  password empty directory ");
+
+  // Back to the default template: the custom path is kept; the account is stored.
+  hDialog = OpenOptions(run);
+  ASSERT_NE(hDialog, nullptr);
+  EXPECT_EQ(WindowText(::GetDlgItem(hDialog, IDC_TEMPLATE_PATH)), L"C:\\templates\\mine.html");
+  ::SendMessageW(::GetDlgItem(hDialog, IDC_DEFAULT_TEMPLATE), BM_CLICK, 0, 0);
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hDialog, IDC_TEMPLATE_PATH)));
+  SetWindowTextOf(::GetDlgItem(hDialog, IDC_TEMPLATE_PATH), L"C:\\other.html");
+  SetWindowTextOf(::GetDlgItem(hDialog, IDC_FTP_SERVER), L"127.0.0.1:2121");
+  SetWindowTextOf(::GetDlgItem(hDialog, IDC_FTP_ACCOUNT), L"tarvik");
+  SetWindowTextOf(::GetDlgItem(hDialog, IDC_FTP_PASSWORD), L"secret");
+  SetWindowTextOf(::GetDlgItem(hDialog, IDC_FTP_DIRECTORY), L"reports");
+  Press(hDialog, kIdOk);
+  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(hDialog); }));
+  EXPECT_EQ(run.StateLine("settings "),
+            "settings mode 0 template C:\\templates\\mine.html server 127.0.0.1:2121 account tarvik password set directory reports");
+
+  // Cancel changes nothing.
+  hDialog = OpenOptions(run);
+  ASSERT_NE(hDialog, nullptr);
+  SetWindowTextOf(::GetDlgItem(hDialog, IDC_FTP_SERVER), L"elsewhere");
+  ::SendMessageW(::GetDlgItem(hDialog, IDC_CUSTOM_TEMPLATE), BM_CLICK, 0, 0);
+  Press(hDialog, kIdCancel);
+  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(hDialog); }));
+  EXPECT_EQ(run.StateLine("settings "),
+            "settings mode 0 template C:\\templates\\mine.html server 127.0.0.1:2121 account tarvik password set directory reports");
   ASSERT_TRUE(run->Close());
 }
