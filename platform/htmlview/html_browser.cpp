@@ -280,6 +280,7 @@ void Browser::Relayout() {
     GetClientRect(hwnd_, &rc);
     layout_ = std::make_unique<Layout>(tree_->root.get(), *fonts_,
                                        [this](const Node& img) { return PictureFor(img); }, rc.right);
+    layoutWidth_ = rc.right;
     UpdateScrollBars();
     RECT after;
     GetClientRect(hwnd_, &after);
@@ -446,10 +447,19 @@ LRESULT Browser::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       Paint(reinterpret_cast<HDC>(wParam), rc);
       return 0;
     }
-    case WM_SIZE:
-      Relayout();
+    case WM_SIZE: {
+      // Only a new width moves the page's boxes; a new height changes the scroll range alone.
+      RECT rc;
+      GetClientRect(h, &rc);
+      if (!layout_ || rc.right != layoutWidth_) {
+        Relayout();
+      } else {
+        UpdateScrollBars();
+        ScrollTo(scroll_.x, scroll_.y);
+      }
       InvalidateRect(h, nullptr, FALSE);
       return 0;
+    }
     case WM_VSCROLL:
     case WM_HSCROLL: {
       int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;

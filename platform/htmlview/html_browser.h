@@ -113,6 +113,7 @@ class Browser {
   std::shared_ptr<PageTree> tree_;
   HtmlDocument* document_ = nullptr;  // counted reference
   std::unique_ptr<Layout> layout_;
+  int layoutWidth_ = -1;  // the client width the layout was made for
   std::map<std::wstring, std::shared_ptr<Image>> images_;  // of the shown page, by address
   int docSerial_ = 0;  // tells results for the shown page's pictures from older ones
   std::wstring url_;

@@ -324,6 +324,22 @@ TEST_F(BrowserWindow, WideContentScrollsSideways) {
   EXPECT_EQ(browser_->ScrollPos().x + rc.right, browser_->GetLayout()->DocumentSize().cx);
 }
 
+TEST_F(BrowserWindow, OnlyANewWidthLaysThePageOutAgain) {
+  std::string tall;
+  for (int i = 0; i < 100; ++i) tall += "<p>words that wrap when the window gets narrow " + std::to_string(i) + "</p>";
+  Go(Page(L"resize.htm", tall));
+  const Layout* first = browser_->GetLayout();
+  int height = first->DocumentSize().cy;
+  MoveWindow(browser_->GetHwnd(), 0, 0, 600, 250, TRUE);
+  EXPECT_EQ(browser_->GetLayout(), first);
+  browser_->ScrollTo(0, 100000);
+  RECT rc;
+  GetClientRect(browser_->GetHwnd(), &rc);
+  EXPECT_EQ(browser_->ScrollPos().y + rc.bottom, height);  // the scroll range follows the new height
+  MoveWindow(browser_->GetHwnd(), 0, 0, 200, 250, TRUE);
+  EXPECT_GT(browser_->GetLayout()->DocumentSize().cy, height);
+}
+
 TEST_F(BrowserWindow, LocalPicturesAreLaidOutBeforeCompletion) {
   WriteFile(dir_ + L"\\pic.gif", std::string(kGif1x1, sizeof kGif1x1 - 1));
   Go(Page(L"pics.htm", "<img id=ok src='pic.gif'><img id=bad src='nothing.gif'><img id=big src='pic.gif' width=30>"));
