@@ -1,7 +1,9 @@
 #include "frame_page_host.h"
 
 #include "activity_base_view.h"
+#include "dashboard_view.h"
 #include "main_frame.h"
+#include "process_tree_host.h"
 #include "tarvik_app.h"
 
 namespace {
@@ -14,19 +16,37 @@ class CFramePageHost : public CActivityPageHost {
   IQznProcessRegMonitorObject* GetProcessRegMonitor() override { return m_pFrame->m_pProcessRegMonitor; }
   CEventPropertyTaskPane* GetEventPropertyPane() override { return &m_pFrame->m_wndEventProperty; }
   UINT GetApplicationLook() override { return GetTarvikApp() ? GetTarvikApp()->m_nAppLook : 0; }
-  // The process tree pane's image list and its part in process events come with the tree pane:
-  // until then the process column has no icons and creation and exit reach no tree.
-  HIMAGELIST GetProcessImageList() override { return nullptr; }
-  BOOL HasProcessTree() override { return FALSE; }
-  CProcessInfo* OnProcessTreeEvent(long, long) override { return nullptr; }
-  void ApplyFilterForProcessEvent(CProcessInfo*, BOOL) override {}
+  HIMAGELIST GetProcessImageList() override { return m_pFrame->m_wndProcessTree.GetImageList()->GetSafeHandle(); }
+  BOOL HasProcessTree() override { return m_pFrame->m_wndProcessTree.GetSafeHwnd() != nullptr; }
+  CProcessInfo* OnProcessTreeEvent(long nOperation, long nPID) override {
+    return m_pFrame->m_wndProcessTree.OnProcessTreeEvent(nOperation, nPID);
+  }
+  void ApplyFilterForProcessEvent(CProcessInfo* pProcess, BOOL bCreated) override {
+    m_pFrame->ApplyFilterForProcessEvent(pProcess, bCreated);
+  }
 };
 
 CFramePageHost g_frameHost;
+
+class CFrameDashboardHost : public CDashboardHost {
+ public:
+  CMainFrame* m_pFrame = nullptr;
+
+  IQznStatObject* GetStatObject() override { return m_pFrame->m_pStatObject; }
+  HWND GetProcessTree() override {
+    HWND hPane = m_pFrame->m_wndProcessTree.GetSafeHwnd();
+    return hPane ? ::FindWindowExW(hPane, nullptr, WC_TREEVIEWW, nullptr) : nullptr;
+  }
+};
+
+CFrameDashboardHost g_dashboardHost;
 
 }  // namespace
 
 void InstallFramePageHost(CMainFrame* pFrame) {
   g_frameHost.m_pFrame = pFrame;
   SetActivityPageHost(pFrame ? &g_frameHost : nullptr);
+  g_dashboardHost.m_pFrame = pFrame;
+  SetDefaultDashboardHost(pFrame ? &g_dashboardHost : nullptr);
+  InstallFrameTreeHost(pFrame);
 }

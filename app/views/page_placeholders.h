@@ -3,14 +3,11 @@
 #pragma once
 
 #include "appfw_controls.h"
+#include "dashboard_view.h"
 #include "doc_message_view.h"
 #include "event_property_pane.h"
 #include "event_views.h"
-
-// ---- dashboard page ----
-class CDashboardView : public CDocMessageView {
-  DECLARE_DYNCREATE(CDashboardView)
-};
+#include "process_tree_view.h"
 
 // ---- network page ----
 class CNetActivityContView : public CDocMessageView {
@@ -23,13 +20,3 @@ class CAnalysisReportView : public CView {
  public:
   void OnDraw(CDC*) override {}
 };
-
-// ---- process tree pane ----
-class CProcessTreeView : public CDockablePane {
-  DECLARE_DYNAMIC(CProcessTreeView)
- public:
-  void SnapshotProcesses() {}
-  void RebuildProcessTree() {}
-  void ForgetSelection() {}
-};
-
