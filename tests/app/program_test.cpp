@@ -536,3 +536,26 @@ TEST(ProgramOptions, TheDialogStoresTheTemplateChoiceAndTheAccount) {
             "settings mode 0 template C:\\templates\\mine.html server 127.0.0.1:2121 account tarvik password set directory reports");
   ASSERT_TRUE(run->Close());
 }
+
+// ---- the maker's pages ----
+
+TEST(ProgramHelp, HomePageAndHelpOpenTheSitesPagesThroughTheShell) {
+  CProgramRun run(L"help");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  struct Case {
+    UINT id;
+    const char* line;
+  };
+  const Case cases[] = {
+      {ID_HOME_PAGE, "shell open http://127.0.0.1:1/tarvik/index.htm"},
+      {ID_CONTEXT_HELP, "shell open http://127.0.0.1:1/tarvik/help/index.htm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    size_t mark = run->Mark();
+    run->Command(c.id);
+    ASSERT_TRUE(run->Sync());
+    EXPECT_EQ(run->Since(mark, "shell "), std::vector<std::string>{c.line});
+  }
+  ASSERT_TRUE(run->Close());
+}
