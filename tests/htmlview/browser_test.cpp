@@ -492,6 +492,29 @@ TEST_F(BrowserWindow, ClickOnAPictureInALinkReachesTheSinkAndMayCancelTheLink) {
   cp->Release();
 }
 
+TEST_F(BrowserWindow, HandCursorOverLinksOnly) {
+  Go(Page(L"cursor.htm", "<p><a id=link href='x.htm'>a link</a></p><p id=plain>plain text</p>"));
+  POINT saved;
+  GetCursorPos(&saved);
+  // The pointer is the display's: a test elsewhere may move it meanwhile, so ask again a few times.
+  auto cursorOver = [&](const wchar_t* id, HCURSOR expected) {
+    Node* n = FindId(browser_->Root(), id);
+    POINT pt = browser_->DocToClient({(n->box.left + n->box.right) / 2, (n->box.top + n->box.bottom) / 2});
+    ClientToScreen(browser_->GetHwnd(), &pt);
+    HCURSOR got = nullptr;
+    for (int attempt = 0; attempt < 20 && got != expected; ++attempt) {
+      SetCursorPos(pt.x, pt.y);
+      SendMessageW(browser_->GetHwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(browser_->GetHwnd()),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      got = GetCursor();
+    }
+    return got;
+  };
+  EXPECT_EQ(cursorOver(L"link", LoadCursorW(nullptr, IDC_HAND)), LoadCursorW(nullptr, IDC_HAND));
+  EXPECT_EQ(cursorOver(L"plain", LoadCursorW(nullptr, IDC_ARROW)), LoadCursorW(nullptr, IDC_ARROW));
+  SetCursorPos(saved.x, saved.y);
+}
+
 TEST_F(BrowserWindow, ASinkMayUnadviseAndNavigateInsideTheEvent) {
   Go(Page(L"in.htm", "<p><a id=link href='next.htm'>go</a>"));
   std::wstring next = Page(L"next.htm", "<p>next");
