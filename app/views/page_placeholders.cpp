@@ -1,5 +1,8 @@
 #include "page_placeholders.h"
 
+// ---- dashboard page ----
+IMPLEMENT_DYNCREATE(CDashboardView, CDocMessageView)
+
 // ---- network page ----
 IMPLEMENT_DYNCREATE(CNetActivityContView, CDocMessageView)
 
