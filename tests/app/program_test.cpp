@@ -59,6 +59,8 @@ TEST(ProgramStart, ShowsTheFrameWithItsRibbonPanesAndPages) {
   };
   EXPECT_EQ(run.StateLines("tab "), tabs);
   EXPECT_EQ(run.StateLine("page "), "page 0");
+  // The Visual Studio 2005 tab shape with the active tab in bold.
+  EXPECT_EQ(run.StateLine("tabstyle "), "tabstyle 2 bold 1");
 
   // Category, panel, command and text of every ribbon element the frame was given.
   auto ribbon = run.StateLines("ribbon ");
@@ -94,6 +96,7 @@ TEST(ProgramStart, ShowsTheFrameWithItsRibbonPanesAndPages) {
   EXPECT_NE(tree.find("visible 1 docked 1 align 0x1000 icon 1 left 0 caption Process Tree View"), std::string::npos) << tree;
   std::string detail = run.StateLine("pane 377 ");
   EXPECT_NE(detail.find("visible 0"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("docked 1 align 0x8000"), std::string::npos) << "docked at the bottom: " << detail;
   EXPECT_NE(detail.find("caption Event Detail"), std::string::npos) << detail;
   EXPECT_EQ(run.StateLine("engine "), "engine 1111111111");
   EXPECT_TRUE(Boxes(run).empty()) << Joined(Boxes(run));
