@@ -70,3 +70,18 @@ CString LoadResString(UINT id) {
   if (!text.LoadString(id)) text.Empty();
   return text;
 }
+
+CString HtmlEscape(LPCWSTR text) {
+  CString result;
+  if (!text) return result;
+  for (const wchar_t* p = text; *p; ++p) {
+    switch (*p) {
+      case L'&': result += L"&amp;"; break;
+      case L'<': result += L"&lt;"; break;
+      case L'>': result += L"&gt;"; break;
+      case L'"': result += L"&quot;"; break;
+      default: result.AppendChar(*p); break;
+    }
+  }
+  return result;
+}

@@ -18,3 +18,7 @@ LPCWSTR FormatWithThousands(__int64 value);
 
 // The string resource's text, empty when there is none.
 CString LoadResString(UINT id);
+
+// The text with &, <, > and " replaced by their character references, so that whatever a
+// monitored program or a remote peer chose as a name cannot become markup in an HTML page.
+CString HtmlEscape(LPCWSTR text);

@@ -122,6 +122,7 @@ const Verb kVerbs[] = {
     {L"conversation", 6, L"conversation <pid> <address> <port> <address> <port> <protocol>"},
     {L"http", 4, L"http <pid> <host> <url> <content type>"},
     {L"mail", 4, L"mail <pid> <sender name> <sender email> <subject>"},
+    {L"detection", 4, L"detection <pid> <severity> <summary> <path>"},
     {L"dns", 3, L"dns <pid> <host name> <address>"},
     {L"hostname", 2, L"hostname <address> <name>"},
     {L"fail", 2, L"fail <Interface.Method> <hresult>"},
@@ -166,6 +167,15 @@ HRESULT Call(IQznEngineFeed* feed, const std::wstring& verb, const std::vector<s
   if (verb == L"mail") {
     if (!pidOk(f[1])) return E_INVALIDARG;
     return feed->AddMail(pid, Bstr(f[2]), Bstr(f[3]), Bstr(f[4]));
+  }
+  if (verb == L"detection") {
+    ULONG severity = 0;
+    if (!pidOk(f[1])) return E_INVALIDARG;
+    if (!ParseNumber(f[2], 0xFFFFFFFFull, &severity)) {
+      *why = L"not a severity: " + f[2];
+      return E_INVALIDARG;
+    }
+    return feed->AddDetection(pid, severity, Bstr(f[3]), Bstr(f[4]));
   }
   if (verb == L"dns") {
     if (!pidOk(f[1]) || !addressOk(f[3], &a1)) return E_INVALIDARG;

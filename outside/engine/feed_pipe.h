@@ -8,6 +8,7 @@
 //   conversation <pid> <local address> <local port> <remote address> <remote port> <protocol>
 //   http <pid> <host> <url> <content type>
 //   mail <pid> <sender name> <sender email> <subject>
+//   detection <pid> <severity> <summary> <path>
 //   dns <pid> <host name> <address>
 //   hostname <address> <name>
 //   fail <Interface.Method> <hresult>
