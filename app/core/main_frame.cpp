@@ -66,6 +66,17 @@ CString GuidText(REFGUID guid) {
 
 }  // namespace
 
+namespace {
+// What a command's update handler makes of its mark, for the test mode's answer.
+class CCommandMark : public CCmdUI {
+ public:
+  void Enable(BOOL) override {}
+  void SetCheck(int nCheck) override { m_nMark = nCheck; }
+  void SetText(LPCWSTR) override {}
+  int m_nMark = 0;
+};
+}  // namespace
+
 CMainFrame* GetMainFrame() { return DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd()); }
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWndEx)
@@ -578,6 +589,14 @@ void CMainFrame::AnswerState() {
              static_cast<int>(CDockingManager::GetDockingMode()), m_wndRibbonBar.IsWindows7Look(),
              static_cast<int>(CMFCVisualManagerOffice2007::GetStyle()));
   AfxTestLog(L"state stored look %d", app->GetInt(kApplicationLook, -1));
+  CString marked;
+  for (UINT id = ID_VIEW_APPLOOK_WIN_2000; id <= ID_VIEW_APPLOOK_WINDOWS_7; ++id) {
+    CCommandMark mark;
+    mark.m_nID = id;
+    mark.DoUpdate(this, FALSE);
+    if (mark.m_nMark) marked.AppendFormat(L" %u", id);
+  }
+  AfxTestLog(L"state lookmark%s", marked.GetString());
   AfxTestLog(L"state menu %d", ::GetMenu(m_hWnd) ? 1 : 0);
   for (int i = 0; i < m_wndRibbonBar.GetCategoryCount(); ++i) {
     CMFCRibbonCategory* pCategory = m_wndRibbonBar.GetCategory(i);

@@ -360,6 +360,7 @@ TEST(ProgramLooks, EachLookCommandPicksItsManagerAndIsStoredForTheNextStart) {
       EXPECT_NE(look.find(" style " + std::to_string(c.style)), std::string::npos) << look;
     }
     EXPECT_EQ(run.StateLine("stored look "), "stored look " + std::to_string(c.id));
+    EXPECT_EQ(run.StateLine("lookmark"), "lookmark " + std::to_string(c.id)) << "the radio mark on the current look";
   }
   ASSERT_TRUE(run->Close());
   run.Restart();
