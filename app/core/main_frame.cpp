@@ -12,6 +12,7 @@
 #include "feedback.h"
 #include "frame_page_host.h"
 #include "options_dlg.h"
+#include "program_report_host.h"
 #include "resource.h"
 #include "site_address.h"
 #include "tarvik_app.h"
@@ -105,6 +106,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWndEx)
   ON_UPDATE_COMMAND_UI(ID_STOP_CAPTURE_BUTTON, &CMainFrame::OnUpdateStopCapture)
   ON_COMMAND(ID_CLEAR_DATA_BUTTON, &CMainFrame::OnClearData)
   ON_COMMAND(ID_FILTER_SETTINGS_BUTTON, &CMainFrame::OnFilterSettings)
+  ON_COMMAND(ID_CREATE_REPORTS_BUTTON, &CMainFrame::OnCreateReport)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_capture(m_bCapturing, GetTarvikApp()->GetSettings()) {
@@ -114,6 +116,7 @@ CMainFrame::CMainFrame() : m_capture(m_bCapturing, GetTarvikApp()->GetSettings()
 CMainFrame::~CMainFrame() {
   // The pages unsubscribe from the monitors while their windows go, before this.
   InstallFramePageHost(nullptr);
+  InstallProgramReportHost(nullptr);
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -146,6 +149,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs) {
   // The activity pages find the monitors and the event pane here from their initial update on.
   InstallFramePageHost(this);
   AddActivityTestQuestions();
+  // Reports find the settings and the engine's logs here.
+  InstallProgramReportHost(this);
 
   AppendDriversToPath();
   EnableAllPrivileges();
@@ -764,4 +769,9 @@ BOOL CMainFrame::AnswerCaptureQuestion(const std::wstring& question) {
                static_cast<unsigned>(entry.dwFlag), name.GetString());
   }
   return TRUE;
+}
+
+void CMainFrame::OnCreateReport() {
+  // The process last selected in the process tree pane with the mouse.
+  CTarvikDoc::CreateReport(m_pDocument, m_wndProcessTree.GetSelectedProcess());
 }

@@ -107,6 +107,7 @@ class CMainFrame : public CFrameWndEx, public CFtpUploadHost, public CProjectHos
   void OnUpdateStopCapture(CCmdUI* pCmdUI);
   void OnClearData();
   void OnFilterSettings();
+  void OnCreateReport();
   BOOL AnswerCaptureQuestion(const std::wstring& question);
 
   // Test mode: the frame's answers to a driving test ("state", "where ...").

@@ -3,13 +3,13 @@
 #include <shlobj.h>
 
 #include <cstdarg>
-#include <ctime>
 #include <set>
 #include <string>
 
 #include "com_ptr.h"
 #include "list_cells.h"
 #include "operation_names.h"
+#include "process_detail_rows.h"
 #include "project_settings.h"
 #include "report_template.h"
 #include "resource.h"
@@ -18,30 +18,12 @@
 
 namespace {
 
-// Strings of the general section that the process pages' General page shares (their texts come
-// with those pages).
-enum GeneralString : UINT {
-  kUser = 161, kPriority = 162, kApplicationType = 163, kSize = 164, kPath = 165, kCommand = 166,
-  kVersionDetails = 167, kCompany = 168, kFileVersion = 169, kProductVersion = 170, kDescription = 171,
-  kProductName = 172, kLegalCopyright = 173, kInternalName = 174,
-  kFileTimes = 175, kCreationTime = 176, kModificationTime = 177, kLastAccessTime = 178,
-  kProcessTimes = 179, kStartTime = 180, kExitTime = 181, kKernelTime = 182, kUserTime = 183,
-  kIoCounters = 184, kReadOperation = 185, kWriteOperation = 186, kOtherOperation = 187,
-  kReadTransfer = 188, kWriteTransfer = 189, kOtherTransfer = 190,
-  kMemoryDetails = 191, kPageFaultCount = 192, kPageFileUsage = 193, kPeakPageFileUsage = 194,
-  kPeakWorkingSetSize = 195, kQuotaNonPagedPool = 196, kQuotaPagedPool = 197, kQuotaPeakNonPagedPool = 198,
-  kQuotaPeakPagedPool = 199, kWorkingSetSize = 200, kPrivileges = 201,
-  kMD5 = 394, kSHA1 = 395, kDigitalSignature = 396, kSerialNumber = 397, kIssuerName = 398,
-  kSubjectName = 399, kTimeStamp = 400,
-};
-
 const wchar_t kTemplateFolder[] = L"ReportTemplates\\";
 const wchar_t kDefaultTemplate[] = L"ReportTemplate.htm";
 const wchar_t kTempReport[] = L"TempReport.htm";
 const wchar_t kReportSubfolder[] = L"\\tarvik\\";
 const wchar_t kImageFolder[] = L"image\\";
 const wchar_t* const kImageNames[] = {L"tarvik.gif", L"Info.gif", L"Notice.gif", L"Warning.gif", L"critical.gif"};
-constexpr double kTimeUnitsPerSecond = 10000000.0;  // process times are kept in 100-ns units
 
 const wchar_t kFindingRow[] =
     L"<tr><td class=\"cell_1\" >%d</td><td class=\"cell_1\" >%s</td><td class=\"cell_1\"><img border=\"0\" "
@@ -50,12 +32,11 @@ const wchar_t kDetectionRow[] =
     L"<tr> <td class=\"cell_1\" >%d</td>\t\t\t\t\t\t\t\t\t\t\t\t  <td class=\"cell_1\" >%s</td>\t\t\t\t\t\t\t\t\t\t\t\t  "
     L"<td class=\"cell_1\"> <img border=\"0\" src=\"%s\"> </td>\t\t\t\t\t\t\t\t\t\t\t\t  </tr>";
 const wchar_t kStatisticsRow[] = L"<tr><td class=\"cell_1\" >%s</td> <td class=\"cell_1\" >%d</td></tr>";
-const wchar_t kModuleRow[] =
-    L"<tr><td class=\"cell_1\">%d</td>\t\t\t\t\t\t\t\t <td class=\"cell_1\">%s</td>\t\t\t\t\t\t\t\t "
-    L"<td class=\"cell_1\">%s</td>\t\t\t\t\t\t\t\t <td class=\"cell_1\">0x%p</td>\t\t\t\t\t\t\t\t "
-    L"<td class=\"cell_1\">0x%X</td>\t\t\t\t\t\t\t\t <td class=\"cell_1\">0x%p</td>\t\t\t\t\t\t\t\t "
-    L"<td class=\"cell_1\">%s</td>\t\t\t\t\t\t\t\t <td class=\"cell_1\">%I64u</td>\t\t\t\t\t\t\t\t "
-    L"<td class=\"cell_1\">%s</td>\t\t\t\t\t\t\t\t <td class=\"cell_1\">%s</td>\t\t\t\t\t\t\t\t </tr>";
+// A module row: its ten cells (number, name, path, load address, image size, entry point, file
+// version, file size, company, description), each "<td class="cell_1">" cell and "\t" x 8 " ".
+const wchar_t kModuleRowStart[] = L"<tr>";
+const wchar_t kModuleCell[] = L"<td class=\"cell_1\">%s</td>\t\t\t\t\t\t\t\t ";
+const wchar_t kModuleRowEnd[] = L"</tr>";
 
 CReportHost g_defaultHost;
 CReportHost* g_pHost = nullptr;
@@ -92,21 +73,13 @@ struct LogRecords {
   }
 };
 
-void WriteGroupStart(HANDLE hFile, UINT nHeadingId) {
+void WriteGroupStart(HANDLE hFile, const CString& strHeading) {
   CString text;
-  text.Format(L"<li><h4>%s</h4><ul>", LoadResString(nHeadingId).GetString());
+  text.Format(L"<li><h4>%s</h4><ul>", HtmlEscape(strHeading).GetString());
   WriteAnsiText(hFile, text);
 }
 
 void WriteGroupEnd(HANDLE hFile) { WriteAnsiText(hFile, L"</ul></li>"); }
-
-void WriteTextItem(HANDLE hFile, UINT nId, const CString& strValue) {
-  WriteListItem(hFile, FormatResString(nId, HtmlEscape(strValue).GetString()));
-}
-
-void WriteNumberItem(HANDLE hFile, UINT nId, ULONGLONG nValue) { WriteListItem(hFile, FormatResString(nId, nValue)); }
-
-void WriteUnsignedItem(HANDLE hFile, UINT nId, DWORD nValue) { WriteListItem(hFile, FormatResString(nId, nValue)); }
 
 }  // namespace
 
@@ -164,20 +137,6 @@ CString GetReportFileName(const CString& strImageName) {
   CString name;
   name.Format(L"%s.htm", (nDot >= 0 ? strImageName.Left(nDot) : strImageName).GetString());
   return name;
-}
-
-CString FormatFileTimeItem(LPCWSTR lpszFormat, ULONGLONG nSecondsSince1970) {
-  CString format = lpszFormat;
-  // Without a local form the run-time would be handed an invalid time: only the label shows.
-  const int nPercent = format.Find(L'%');
-  const CString label = nPercent >= 0 ? format.Left(nPercent) : format;
-  if (nSecondsSince1970 == 0) return label;
-  __time64_t t = static_cast<__time64_t>(nSecondsSince1970);
-  struct tm local = {};
-  if (t < 0 || _localtime64_s(&local, &t) != 0) return label;
-  wchar_t szText[128] = {};
-  if (wcsftime(szText, 128, format, &local) == 0) return label;
-  return szText;
 }
 
 CString WithCellClass(LPCWSTR lpszFormat, size_t nRow) {
@@ -266,76 +225,22 @@ void WriteGeneralSection(HANDLE hFile, CProcessInfo* pProcess) {
     counters.cb = sizeof(counters);
     if (::GetProcessMemoryInfo(pProcess->m_hProcess, &counters, sizeof(counters))) pProcess->m_memoryCounters = counters;
   }
-  const CFileVersionInfo& version = pProcess->m_versionInfo;
-
-  WriteTextItem(hFile, kUser, pProcess->GetUser());
-  WriteTextItem(hFile, kApplicationType, pProcess->GetApplicationTypeText());
-  WriteTextItem(hFile, kPriority, pProcess->GetPriorityText());
-  WriteNumberItem(hFile, kSize, version.m_nSize);
-  WriteTextItem(hFile, kPath, pProcess->GetImagePath());
-  WriteTextItem(hFile, kCommand, pProcess->GetCommandLine());
-  WriteTextItem(hFile, kMD5, pProcess->GetMD5());
-  WriteTextItem(hFile, kSHA1, pProcess->GetSHA1());
-
-  WriteGroupStart(hFile, kVersionDetails);
-  WriteTextItem(hFile, kCompany, version.GetCompanyName());
-  WriteTextItem(hFile, kFileVersion, version.GetFileVersion());
-  WriteTextItem(hFile, kProductVersion, version.GetProductVersion());
-  WriteTextItem(hFile, kDescription, version.GetFileDescription());
-  WriteTextItem(hFile, kProductName, version.GetProductName());
-  WriteTextItem(hFile, kLegalCopyright, version.GetLegalCopyright());
-  WriteTextItem(hFile, kInternalName, version.GetInternalName());
-  WriteGroupEnd(hFile);
-
-  CString signingTime = pProcess->FormatDateTime();
-  if (!signingTime.IsEmpty()) {
-    WriteGroupStart(hFile, kDigitalSignature);
-    WriteTextItem(hFile, kSerialNumber, pProcess->GetSignerSerialNumber());
-    WriteTextItem(hFile, kIssuerName, pProcess->GetSignerIssuer());
-    WriteTextItem(hFile, kSubjectName, pProcess->GetSignerSubject());
-    WriteTextItem(hFile, kTimeStamp, signingTime);
-    WriteGroupEnd(hFile);
+  // The General page's rows: items, and groups of items under their heading.
+  BOOL bInGroup = FALSE;
+  for (const CProcessDetailRow& row : BuildProcessDetailRows(*pProcess)) {
+    if (row.nLevel == kDetailGroup) {
+      if (bInGroup) WriteGroupEnd(hFile);
+      WriteGroupStart(hFile, row.strText);
+      bInGroup = TRUE;
+      continue;
+    }
+    if (row.nLevel == kDetailTop && bInGroup) {
+      WriteGroupEnd(hFile);
+      bInGroup = FALSE;
+    }
+    WriteListItem(hFile, HtmlEscape(row.strText));
   }
-
-  WriteGroupStart(hFile, kFileTimes);
-  WriteListItem(hFile, FormatFileTimeItem(LoadResString(kCreationTime), version.m_nCreationTime));
-  WriteListItem(hFile, FormatFileTimeItem(LoadResString(kModificationTime), version.m_nModificationTime));
-  WriteListItem(hFile, FormatFileTimeItem(LoadResString(kLastAccessTime), version.m_nLastAccessTime));
-  WriteGroupEnd(hFile);
-
-  WriteGroupStart(hFile, kProcessTimes);
-  WriteTextItem(hFile, kStartTime, pProcess->GetStartTimeText());
-  WriteTextItem(hFile, kExitTime, pProcess->GetExitTimeText());
-  WriteListItem(hFile, FormatResString(kKernelTime, static_cast<double>(pProcess->GetKernelTime()) / kTimeUnitsPerSecond));
-  WriteListItem(hFile, FormatResString(kUserTime, static_cast<double>(pProcess->GetUserTime()) / kTimeUnitsPerSecond));
-  WriteGroupEnd(hFile);
-
-  IO_COUNTERS io = pProcess->GetIoCounters();
-  WriteGroupStart(hFile, kIoCounters);
-  WriteNumberItem(hFile, kReadOperation, io.ReadOperationCount);
-  WriteNumberItem(hFile, kWriteOperation, io.WriteOperationCount);
-  WriteNumberItem(hFile, kOtherOperation, io.OtherOperationCount);
-  WriteNumberItem(hFile, kReadTransfer, io.ReadTransferCount);
-  WriteNumberItem(hFile, kWriteTransfer, io.WriteTransferCount);
-  WriteNumberItem(hFile, kOtherTransfer, io.OtherTransferCount);
-  WriteGroupEnd(hFile);
-
-  const PROCESS_MEMORY_COUNTERS& m = pProcess->m_memoryCounters;
-  WriteGroupStart(hFile, kMemoryDetails);
-  WriteUnsignedItem(hFile, kPageFaultCount, m.PageFaultCount);
-  WriteUnsignedItem(hFile, kPageFileUsage, static_cast<DWORD>(m.PagefileUsage));
-  WriteUnsignedItem(hFile, kPeakPageFileUsage, static_cast<DWORD>(m.PeakPagefileUsage));
-  WriteUnsignedItem(hFile, kPeakWorkingSetSize, static_cast<DWORD>(m.PeakWorkingSetSize));
-  WriteUnsignedItem(hFile, kQuotaNonPagedPool, static_cast<DWORD>(m.QuotaNonPagedPoolUsage));
-  WriteUnsignedItem(hFile, kQuotaPagedPool, static_cast<DWORD>(m.QuotaPagedPoolUsage));
-  WriteUnsignedItem(hFile, kQuotaPeakNonPagedPool, static_cast<DWORD>(m.QuotaPeakNonPagedPoolUsage));
-  WriteUnsignedItem(hFile, kQuotaPeakPagedPool, static_cast<DWORD>(m.QuotaPeakPagedPoolUsage));
-  WriteUnsignedItem(hFile, kWorkingSetSize, static_cast<DWORD>(m.WorkingSetSize));
-  WriteGroupEnd(hFile);
-
-  WriteGroupStart(hFile, kPrivileges);
-  for (const CPrivilegeInfo* pPrivilege : pProcess->m_arrPrivileges) WriteListItem(hFile, HtmlEscape(pPrivilege->m_strName));
-  WriteGroupEnd(hFile);
+  if (bInGroup) WriteGroupEnd(hFile);
 }
 
 void WriteEventStatisticsSection(CProcessInfo* pProcess, HANDLE hFile) {
@@ -359,13 +264,11 @@ void WriteModulesSection(HANDLE hFile, CProcessInfo* pProcess) {
   if (!pProcess) return;
   size_t nRow = 0;
   for (const CModuleInfo* pModule : pProcess->GetModules()) {
-    const CFileVersionInfo& version = pModule->m_versionInfo;
-    CString row;
-    row.Format(WithCellClass(kModuleRow, nRow), static_cast<int>(nRow + 1), HtmlEscape(pModule->m_strBaseName).GetString(),
-               HtmlEscape(pModule->m_strPath).GetString(), pModule->m_moduleInfo.lpBaseOfDll,
-               static_cast<unsigned>(pModule->m_moduleInfo.SizeOfImage), pModule->m_moduleInfo.EntryPoint,
-               HtmlEscape(version.GetFileVersion()).GetString(), version.m_nSize,
-               HtmlEscape(version.GetCompanyName()).GetString(), HtmlEscape(version.GetFileDescription()).GetString());
+    const CModuleCells cells = BuildModuleCells(static_cast<int>(nRow), *pModule);
+    const CString cell = WithCellClass(kModuleCell, nRow);
+    CString row = kModuleRowStart;
+    for (const CString& text : cells) row.AppendFormat(cell, HtmlEscape(text).GetString());
+    row += kModuleRowEnd;
     WriteAnsiText(hFile, row);
     ++nRow;
   }

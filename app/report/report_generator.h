@@ -61,9 +61,6 @@ void WriteModulesSection(HANDLE hFile, CProcessInfo* pProcess);
 LPCWSTR GetSeverityImage(LONGLONG nSeverity);
 // The image name up to its first "." with ".htm": notepad.exe gives notepad.htm.
 CString GetReportFileName(const CString& strImageName);
-// A file-time item: the time format applied to the local form of the time (seconds since
-// 1970, UTC); a time that has no local form (0) shows the text before the format's first "%".
-CString FormatFileTimeItem(LPCWSTR lpszFormat, ULONGLONG nSecondsSince1970);
 // A row cell class by row number: even "cell_1", odd "cell_2".
 inline LPCWSTR CellClass(size_t nRow) { return nRow % 2 ? L"cell_2" : L"cell_1"; }
 // The row format's "cell_1" form turned into the row's class.

@@ -4,6 +4,7 @@
 
 #include "activity_sections.h"
 #include "report_generator.h"
+#include "process_detail_rows.h"
 #include "report_support.h"
 #include "resource.h"
 #include "tarvik_doc.h"
@@ -56,8 +57,8 @@ TEST(ReportFormats, RunTimeConventions) {
 }
 
 TEST(ReportFormats, FileTimeWithoutLocalFormShowsItsLabelOnly) {
-  EXPECT_STREQ(FormatFileTimeItem(L"Creation time : %A, %B %d, %Y - %H:%M:%S", 0), L"Creation time : ");
-  CString valid = FormatFileTimeItem(L"Creation time : %Y", 86400 * 365);
+  EXPECT_STREQ(FormatFileTimeRow(L"Creation time : %A, %B %d, %Y - %H:%M:%S", 0), L"Creation time : ");
+  CString valid = FormatFileTimeRow(L"Creation time : %Y", 86400 * (365 + 180));
   EXPECT_STREQ(valid, L"Creation time : 1971");
 }
 
