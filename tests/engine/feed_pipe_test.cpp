@@ -148,6 +148,9 @@ TEST_F(EngineFeedPipe, EachVerbReachesTheEngine) {
       {L"mail\t4103\t\"\"\tnobody@example.test\tx", 1, L"pid = 4103", L"sendername", L""},
       {L"dns 4101 mail.example.test 198.51.100.25", 4, L"pid = 4101", L"hostname",
        L"mail.example.test"},
+      {L"detection 4101 8 \"Writes into the system folder\" C:\\Windows\\drop.dll", 11, L"pid = 4101",
+       L"summary", L"Writes into the system folder"},
+      {L"detection 4104 0x4 \"\" x", 11, L"pid = 4104", L"severity", L"4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.line)));
@@ -221,6 +224,8 @@ TEST_F(EngineFeedPipe, BadRequestsGetAnErrorAnswerAndTheEngineGoesOn) {
       L"http 1 host \"url\"next type",
       L"mail 1 a\"b c d",
       L"dns 1 name 1.2.3.x",
+      L"detection 1 severe summary path",
+      L"detection 1 8 summary",
       L"hostname name-only",
       L"fail IQznGraphManager.Run not-a-code",
       L"fail IQznGraphManager.Runn 0x80004005",  // the engine's own refusal
