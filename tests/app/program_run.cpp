@@ -7,8 +7,11 @@
 namespace {
 constexpr WCHAR kProfileKey[] = L"Software\\Velkorin";
 constexpr WCHAR kAppDefaultsKey[] = L"Software\\Wine\\AppDefaults\\Tarvik.exe\\X11 Driver";
-// Wine takes DLL overrides of a child process from here, not from the child's environment.
+// Wine takes DLL overrides of a child process from here, not from the child's environment. A
+// class whose server cannot load in the program is tried in a surrogate process (dllhost.exe),
+// which must not load it either.
 constexpr WCHAR kDllOverridesKey[] = L"Software\\Wine\\AppDefaults\\Tarvik.exe\\DllOverrides";
+constexpr WCHAR kSurrogateDllOverridesKey[] = L"Software\\Wine\\AppDefaults\\dllhost.exe\\DllOverrides";
 // Nothing listens there: the program's requests to the maker's site fail at once.
 constexpr WCHAR kClosedSite[] = L"http://127.0.0.1:1/tarvik";
 
@@ -37,6 +40,7 @@ void RemoveTree(const std::wstring& folder) {
 void ResetProgramProfile() {
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kDllOverridesKey);
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kSurrogateDllOverridesKey);
   HKEY hKey = nullptr;
   if (::RegCreateKeyExW(HKEY_CURRENT_USER, kAppDefaultsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) ==
       ERROR_SUCCESS) {
@@ -113,18 +117,20 @@ CProgramRun::~CProgramRun() {
   m_program.reset();
   if (m_bDisabledDll) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kDllOverridesKey);
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kSurrogateDllOverridesKey);
     EndSurrogatesStartedSince(m_created);
   }
 }
 
 void CProgramRun::DisableDll(const std::wstring& dll) {
   m_bDisabledDll = true;
-  HKEY hKey = nullptr;
-  if (::RegCreateKeyExW(HKEY_CURRENT_USER, kDllOverridesKey, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) !=
-      ERROR_SUCCESS)
-    return;
-  ::RegSetValueExW(hKey, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"d"), 2 * sizeof(WCHAR));
-  ::RegCloseKey(hKey);
+  for (LPCWSTR key : {kDllOverridesKey, kSurrogateDllOverridesKey}) {
+    HKEY hKey = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) != ERROR_SUCCESS)
+      continue;
+    ::RegSetValueExW(hKey, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(L"d"), 2 * sizeof(WCHAR));
+    ::RegCloseKey(hKey);
+  }
 }
 
 std::vector<std::string> CProgramRun::StateLines(const std::string& prefix) {

@@ -143,6 +143,8 @@ struct HostingCase {
 const HostingCase kHostingCases[] = {
     {L"noengine", L"kordoengine", nullptr, "msgbox 0x10 1 Fail to load network analysis engine!", false},
     {L"nofswatch", L"fswatchmdl", nullptr, "msgbox 0x10 1 Fail to the create file monitor object!", false},
+    {L"noprocreg", L"procregwatch", nullptr, "msgbox 0x10 1 Fail to the create process & registry monitor object!",
+     false},
     {L"initialize", nullptr, L"IQznGraphManager.Initialize=0x80004005",
      "msgbox 0x10 1 Fail to start the network analysis engine! (IQznGraphManager::Initialize, 0x80004005)", false},
     {L"startupflag", nullptr, L"IQznIPModule.SetStartupFlag=0x8007000E",
