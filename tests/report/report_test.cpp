@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "project_settings.h"
 #include "report_generator.h"
@@ -52,12 +53,15 @@ class ReportTest : public testing::Test {
     ASSERT_NE(CReportEngine::Get().Feed(), nullptr) << "the stand-in engine is not registered";
     m_host.m_pSettings = &m_settings;
     m_host.m_strProgramFolder = m_program.Path();
+    // Whatever a test gets to write lands in a Documents folder of its own.
+    m_pRedirect = std::make_unique<CDocumentsRedirect>(m_documents.Path());
     AfxSetMessageBoxHook([this](LPCWSTR text, UINT type) {
       m_messages.push_back(std::make_pair(CString(text), type));
       return IDOK;
     });
   }
   void TearDown() override {
+    m_pRedirect.reset();
     AfxSetMessageBoxHook(nullptr);
     CReportEngine::Get().FailMethod(L"IQznLogModule.GetLogObjectByType", S_OK);
   }
@@ -69,6 +73,8 @@ class ReportTest : public testing::Test {
   }
 
   CTempFolder m_program;
+  CTempFolder m_documents;
+  std::unique_ptr<CDocumentsRedirect> m_pRedirect;
   CProjectSettings m_settings;
   CTestReportHost m_host;
   std::vector<std::pair<CString, UINT>> m_messages;
@@ -198,14 +204,26 @@ TEST_F(ReportTest, TemporaryReportThatCannotBeWrittenEndsQuietly) {
   CProcessInfo process(CReportEngine::NewPid(), &m_doc);
   process.m_strImageName = L"notepad.exe";
   MakeProgramFolder(m_program.Path());
-  // A folder in the temporary report's place: it cannot be created as a file.
-  ::CreateDirectoryW(m_program.Path() + L"ReportTemplates\\TempReport.htm", nullptr);
-  m_doc.m_strReportText = L"left over";
-  EXPECT_FALSE(CTarvikDoc::CreateReport(&m_doc, &process));
-  EXPECT_TRUE(m_messages.empty());
-  EXPECT_TRUE(m_settings.m_arrLastReports.empty());
-  EXPECT_EQ(m_host.m_nShown, 0);
-  EXPECT_TRUE(m_doc.m_strReportText.IsEmpty());
+  const CString temp = m_program.Path() + L"ReportTemplates\\TempReport.htm";
+  // The temporary report held open by another without sharing, then a folder in its place.
+  // (The read-only attribute does not stop a prefix run as root from writing.)
+  WriteBytes(temp, "old");
+  HANDLE hHolder = ::CreateFileW(temp, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hHolder, INVALID_HANDLE_VALUE);
+  for (int nCase = 0; nCase < 2; ++nCase) {
+    SCOPED_TRACE(nCase ? "folder" : "held open");
+    if (nCase) {
+      ::CloseHandle(hHolder);
+      ::DeleteFileW(temp);
+      ::CreateDirectoryW(temp, nullptr);
+    }
+    m_doc.m_strReportText = L"left over";
+    EXPECT_FALSE(CTarvikDoc::CreateReport(&m_doc, &process));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(m_settings.m_arrLastReports.empty());
+    EXPECT_EQ(m_host.m_nShown, 0);
+    EXPECT_TRUE(m_doc.m_strReportText.IsEmpty());
+  }
 }
 
 TEST_F(ReportTest, CopyReportWithImagesIgnoresMissingImagesAndReplacesTargets) {
@@ -222,21 +240,10 @@ TEST_F(ReportTest, CopyReportWithImagesIgnoresMissingImagesAndReplacesTargets) {
   EXPECT_FALSE(CopyReportWithImages(source.Path(), L"none.htm", target.Path(), L"out.htm"));
 }
 
-// Documents redirected: the reports land in a folder of the test's own.
+// Whole reports in the test's Documents folder.
 class ReportFolderTest : public ReportTest {
  protected:
-  void SetUp() override {
-    ReportTest::SetUp();
-    m_pRedirect = std::make_unique<CDocumentsRedirect>(m_documents.Path());
-  }
-  void TearDown() override {
-    m_pRedirect.reset();
-    ReportTest::TearDown();
-  }
   CString ReportPath(LPCWSTR name) { return m_documents.Path() + L"tarvik\\" + name; }
-
-  CTempFolder m_documents;
-  std::unique_ptr<CDocumentsRedirect> m_pRedirect;
 };
 
 TEST_F(ReportFolderTest, ReportOfTheSameNameReplacesTheEarlierOneAndKeepsOneHistoryEntry) {
