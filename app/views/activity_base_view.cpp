@@ -186,7 +186,7 @@ IMPLEMENT_DYNCREATE(CVyrQznBaseView, CActivityBaseView)
 BEGIN_MESSAGE_MAP(CVyrQznBaseView, CActivityBaseView)
   ON_WM_TIMER()
   ON_COMMAND(ID_EDIT_SELECT_ALL, &CVyrQznBaseView::OnSelectAll)
-  ON_COMMAND(ID_EDIT_COPY, &CVyrQznBaseView::OnCopy)
+  ON_COMMAND(ID_EDIT_COPY, &CVyrQznBaseView::OnEditCopy)
   ON_COMMAND(ID_REFRESH, &CVyrQznBaseView::OnRefresh)
   ON_COMMAND(ID_EXPORT, &CVyrQznBaseView::OnExport)
 END_MESSAGE_MAP()
@@ -377,6 +377,4 @@ void CVyrQznBaseView::OnSelectAll() {
 
 void CVyrQznBaseView::OnRefresh() { RefreshItemCount(FALSE); }
 
-// Copying and exporting the rows hook in here; until then the commands do nothing.
-void CVyrQznBaseView::OnCopy() {}
-void CVyrQznBaseView::OnExport() {}
+// Copy, Export and the writers: export_writers.cpp.

@@ -12,6 +12,7 @@
 #include "qzn_modules.h"
 
 class CEventPropertyTaskPane;
+class CExportRecordersSheet;
 class CProcessInfo;
 
 // What the activity pages need of the main window. The main frame answers in the program; a
@@ -117,10 +118,16 @@ class CVyrQznBaseView : public CActivityBaseView {
   CString GetCellText(int nRow, int nColumn);
   UINT_PTR GetTimerId() const { return m_nTimerId; }
 
+  // The writers of a finished export wizard (its path, columns and record choice): TRUE when the
+  // file was written, FALSE when it could not be.
+  BOOL ExportText(CExportRecordersSheet& sheet);
+  BOOL ExportHtml(CExportRecordersSheet& sheet);
+  BOOL ExportTabSeparated(CExportRecordersSheet& sheet);
+
  protected:
   void OnTimer(UINT_PTR nIDEvent);
   void OnSelectAll();
-  void OnCopy();
+  void OnEditCopy();
   void OnRefresh();
   void OnExport();
   DECLARE_MESSAGE_MAP()
