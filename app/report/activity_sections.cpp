@@ -1,8 +1,7 @@
 #include "activity_sections.h"
 
-#include "com_ptr.h"
-#include "list_cells.h"
 #include "report_generator.h"
+#include "report_records.h"
 #include "resource.h"
 #include "tarvik_doc.h"
 #include "text_util.h"
@@ -71,44 +70,6 @@ CString Format2(LPCWSTR lpszFormat, LPCWSTR a, LPCWSTR b) {
   CString text;
   text.Format(lpszFormat, a, b);
   return text;
-}
-
-// A record set of one of the engine's schemas under "pid = %u", with its field indexes; null when
-// the object answers no schema or gives no record set.
-struct ProcessRecords {
-  CComPtr<IQznPropertySchema> schema;
-  CComPtr<IQznRecordSet> records;
-  long nCount = 0;
-
-  ProcessRecords(IUnknown* pObject, DWORD nPID) {
-    if (!pObject || FAILED(pObject->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&schema)))) {
-      schema.Detach();
-      return;
-    }
-    if (!schema) return;
-    CString filter;
-    filter.Format(L"pid = %u", nPID);
-    BSTR bstrFilter = ::SysAllocString(filter);
-    schema->CreateRecordSet(bstrFilter, -1, 1, 1, &records);
-    ::SysFreeString(bstrFilter);
-    if (records) records->GetCount(&nCount);
-  }
-  explicit operator bool() const { return records != nullptr; }
-  long Index(LPCWSTR lpszName) const {
-    long nIndex = -1;
-    BSTR bstrName = ::SysAllocString(lpszName);
-    schema->GetIndex(bstrName, &nIndex);
-    ::SysFreeString(bstrName);
-    return nIndex;
-  }
-  CString Text(long nRow, long nField) const { return ::GetCellText(records, nRow, nField); }
-};
-
-// The log object of the type, queried from the host's log module; null when there is none.
-CComPtr<IQznLogObject> LogObjectOfType(long nType) {
-  CComPtr<IQznLogObject> log;
-  if (IQznLogModule* pLogModule = GetReportHost().GetLogModule()) pLogModule->GetLogObjectByType(nType, &log);
-  return log;
 }
 
 }  // namespace
@@ -262,15 +223,16 @@ void WriteRegistrySection(CTarvikDoc* pDoc, HANDLE hFile) {
 
 void WriteNetworkSection(HANDLE hFile, CProcessInfo* pProcess) {
   if (!pProcess) return;
-  const DWORD nPID = pProcess->GetProcessId();
+  CString filter;
+  filter.Format(L"pid = %u", pProcess->GetProcessId());
 
   // Connections: one row per remote address and port.
   {
-    ProcessRecords set(GetReportHost().GetIPModule(), nPID);
+    CReportRecords set(GetReportHost().GetIPModule(), filter);
     if (set) {
       const long nAddress = set.Index(L"ip2"), nPort = set.Index(L"port2");
       CString rows;
-      for (long i = 0; i < set.nCount; ++i) {
+      for (long i = 0; i < set.GetCount(); ++i) {
         CString row = Format2(kConnectionRow, HtmlEscape(set.Text(i, nAddress)), HtmlEscape(set.Text(i, nPort)));
         if (rows.Find(row) < 0) rows += row;
       }
@@ -285,12 +247,11 @@ void WriteNetworkSection(HANDLE hFile, CProcessInfo* pProcess) {
   }
   // Mails: every record, the row's class by its position.
   {
-    CComPtr<IQznLogObject> log = LogObjectOfType(Kordo_LT_MAIL);
-    ProcessRecords set(log, nPID);
+    CReportRecords set(GetReportLogObject(Kordo_LT_MAIL), filter);
     if (set) {
       const long nName = set.Index(L"sendername"), nEmail = set.Index(L"senderemail"), nSubject = set.Index(L"subject");
       CString rows;
-      for (long i = 0; i < set.nCount; ++i) {
+      for (long i = 0; i < set.GetCount(); ++i) {
         CString row;
         row.Format(WithCellClass(kMailRow, i), HtmlEscape(set.Text(i, nName)).GetString(),
                    HtmlEscape(set.Text(i, nEmail)).GetString(), HtmlEscape(set.Text(i, nSubject)).GetString());
@@ -308,12 +269,11 @@ void WriteNetworkSection(HANDLE hFile, CProcessInfo* pProcess) {
   }
   // Downloads: requests answered with a file.
   {
-    CComPtr<IQznLogObject> log = LogObjectOfType(Kordo_LT_HTTP_REQUEST);
-    ProcessRecords set(log, nPID);
+    CReportRecords set(GetReportLogObject(Kordo_LT_HTTP_REQUEST), filter);
     if (set) {
       const long nUrl = set.Index(L"requestedurl"), nType = set.Index(L"contenttype");
       CString rows;
-      for (long i = 0; i < set.nCount; ++i) {
+      for (long i = 0; i < set.GetCount(); ++i) {
         if (FindNoCase(set.Text(i, nType), L"application/octet-stream") < 0) continue;
         rows += Format1(WithCellClass(kDownloadRow, i), HtmlEscape(set.Text(i, nUrl)));
       }

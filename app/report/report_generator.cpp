@@ -11,6 +11,7 @@
 #include "operation_names.h"
 #include "process_detail_rows.h"
 #include "project_settings.h"
+#include "report_records.h"
 #include "report_template.h"
 #include "resource.h"
 #include "tarvik_doc.h"
@@ -40,38 +41,6 @@ const wchar_t kModuleRowEnd[] = L"</tr>";
 
 CReportHost g_defaultHost;
 CReportHost* g_pHost = nullptr;
-
-// A record set of the log object of the type under the filter, with the schema that made it.
-struct LogRecords {
-  CComPtr<IQznPropertySchema> schema;
-  CComPtr<IQznRecordSet> records;
-  long nCount = 0;
-
-  LogRecords(long nLogType, LPCWSTR lpszFilter) {
-    IQznLogModule* pLogModule = GetReportHost().GetLogModule();
-    if (!pLogModule) return;
-    CComPtr<IQznLogObject> log;
-    pLogModule->GetLogObjectByType(nLogType, &log);
-    if (!log) return;
-    if (FAILED(log->QueryInterface(IID_IQznPropertySchema, reinterpret_cast<void**>(&schema)))) {
-      schema.Detach();
-      return;
-    }
-    if (!schema) return;
-    BSTR bstrFilter = ::SysAllocString(lpszFilter);
-    schema->CreateRecordSet(bstrFilter, -1, 1, 1, &records);
-    ::SysFreeString(bstrFilter);
-    if (records) records->GetCount(&nCount);
-  }
-  explicit operator bool() const { return records != nullptr; }
-  long Index(LPCWSTR lpszName) const {
-    long nIndex = -1;
-    BSTR bstrName = ::SysAllocString(lpszName);
-    schema->GetIndex(bstrName, &nIndex);
-    ::SysFreeString(bstrName);
-    return nIndex;
-  }
-};
 
 void WriteGroupStart(HANDLE hFile, const CString& strHeading) {
   CString text;
@@ -164,11 +133,11 @@ void CheckDownloadFinding(CProcessInfo* pProcess) {
   if (!pProcess) return;
   CString filter;
   filter.Format(L"pid = %u", pProcess->GetProcessId());
-  LogRecords set(Kordo_LT_HTTP_REQUEST, filter);
+  CReportRecords set(GetReportLogObject(Kordo_LT_HTTP_REQUEST), filter);
   if (!set) return;
   const long nType = set.Index(L"contenttype");
-  for (long i = 0; i < set.nCount; ++i) {
-    if (FindNoCase(::GetCellText(set.records, i, nType), L"application/octet-stream") >= 0) {
+  for (long i = 0; i < set.GetCount(); ++i) {
+    if (FindNoCase(set.Text(i, nType), L"application/octet-stream") >= 0) {
       pProcess->AddFinding(kFindingDownload, kSeverityCritical, LoadResString(IDS_DOWNLOAD_FINDING));
       return;
     }
@@ -196,16 +165,16 @@ void WriteFindingsSection(CProcessInfo* pProcess, HANDLE hFile) {
 
   CString filter;
   filter.Format(L"pid = %d", static_cast<int>(pProcess->GetProcessId()));
-  LogRecords set(Kordo_LT_DETECTION, filter);
+  CReportRecords set(GetReportLogObject(Kordo_LT_DETECTION), filter);
   if (!set) return;
   const long nSeverity = set.Index(L"severity"), nSummary = set.Index(L"summary");
   CString rows;
   // A summary already shown by an earlier record of this report is shown once.
   std::set<std::wstring> summaries;
-  for (long j = 0; j < set.nCount; ++j) {
+  for (long j = 0; j < set.GetCount(); ++j) {
     LONGLONG severity = 0;
-    if (!::GetFieldNumber(set.records, j, nSeverity, &severity)) severity = kSeverityInformation;
-    CString summary = ::GetCellText(set.records, j, nSummary);
+    if (!::GetFieldNumber(set.GetRecordSet(), j, nSeverity, &severity)) severity = kSeverityInformation;
+    CString summary = set.Text(j, nSummary);
     if (!summaries.insert(std::wstring(summary.GetString(), summary.GetLength())).second) continue;
     CString row;
     row.Format(WithCellClass(kDetectionRow, nRow), nFindings + static_cast<int>(j) + 1,
