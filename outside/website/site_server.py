@@ -115,6 +115,10 @@ def main():
     args = parser.parse_args()
 
     state_dir = os.path.abspath(args.dir)
+    # A test run waits for its output pipes to close: the server does not hold them.
+    devnull = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(devnull, fd)
     os.makedirs(state_dir, exist_ok=True)
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     httpd.daemon_threads = True

@@ -101,6 +101,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     base = sys.argv[1]
+    # A test run waits for its output pipes to close: the server does not hold them.
+    devnull = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(devnull, fd)
     os.makedirs(base, exist_ok=True)
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     httpd.daemon_threads = True
