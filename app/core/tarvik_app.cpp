@@ -85,6 +85,12 @@ CString CTarvikApp::GetSettingsFilePath() { return GetProgramFolder() + L"data\\
 
 BOOL CTarvikApp::InitInstance() {
   AfxEnableTestMode(L"TARVIK_TEST_LOG");
+  // The application's name is its title string, not the program file's name: it names the
+  // profile key and is the agent of the program's internet sessions.
+  if (m_strAppTitle.LoadString(AFX_IDS_APP_TITLE)) {
+    m_pszAppName = m_strAppTitle;
+    AfxGetModuleState()->m_lpszCurrentAppName = m_pszAppName;
+  }
   RecreateInterfaceFonts();
   LoadOnlineSettings();
   InstallCrashReporter();

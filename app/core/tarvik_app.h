@@ -28,6 +28,7 @@ class CTarvikApp : public CWinAppEx {
   CString m_strHelpUrl;
   CString m_strReleaseNotesUrl;
   void* m_pCrashReporter = nullptr;  // what the crash reporter's Install returned
+  CString m_strAppTitle;         // string 57344: the application's name
 
   BOOL InitInstance() override;
   int ExitInstance() override;

@@ -101,6 +101,13 @@ TEST(ProgramStart, ShowsTheFrameWithItsRibbonPanesAndPages) {
   EXPECT_EQ(run.StateLine("engine "), "engine 1111111111");
   EXPECT_TRUE(Boxes(run).empty()) << Joined(Boxes(run));
 
+  // The profile is kept under the application's name.
+  HKEY hProfile = nullptr;
+  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Velkorin\\Process Activity Monitor - Tarvik\\Workspace", 0,
+                            KEY_READ, &hProfile),
+            ERROR_SUCCESS);
+  if (hProfile) ::RegCloseKey(hProfile);
+
   // The document type is registered for the shell.
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, L"Software\\Classes\\.ZQM", nullptr), L"Tarvik.Document");
 
@@ -563,5 +570,21 @@ TEST(ProgramHelp, HomePageAndHelpOpenTheSitesPagesThroughTheShell) {
     ASSERT_TRUE(run->Sync());
     EXPECT_EQ(run->Since(mark, "shell "), std::vector<std::string>{c.line});
   }
+  ASSERT_TRUE(run->Close());
+}
+
+TEST(ProgramLooks, AStoredLookTheProgramDoesNotKnowGivesOffice2007) {
+  CProgramRun run(L"unknownlook");
+  HKEY hKey = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Velkorin\\Process Activity Monitor - Tarvik\\Workspace", 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr),
+            ERROR_SUCCESS);
+  DWORD look = 999;
+  ::RegSetValueExW(hKey, L"ApplicationLook", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&look), sizeof look);
+  ::RegCloseKey(hKey);
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  EXPECT_EQ(run.StateLine("look ").rfind("look 999 CMFCVisualManagerOffice2007 docking 128 win7 0", 0), 0u)
+      << run.StateLine("look ");
+  EXPECT_EQ(run.StateLine("lookmark"), "lookmark") << "no look command is marked";
   ASSERT_TRUE(run->Close());
 }
