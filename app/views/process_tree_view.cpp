@@ -2,11 +2,14 @@
 
 #include <shellapi.h>
 
+#include <functional>
+
 #include "capture_filters.h"
 #include "process_property_sheet.h"
 #include "project_settings.h"
 #include "resource.h"
 #include "startup_progress_dlg.h"
+#include "testmode.h"
 #include "tarvik_doc.h"
 
 namespace {
@@ -133,7 +136,33 @@ int CProcessTreeView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_wndTree.SetImageList(&m_images, TVSIL_NORMAL);
   m_wndTree.SetFont(&GetGlobalData()->fontRegular);
   m_hWndSafe = m_hWnd;
+  if (AfxIsTestMode()) {
+    // The pane lives as long as the main window that the questions reach.
+    AfxAddTestQuestion([this](const std::wstring& question) -> BOOL {
+      if (question != L"tree") return FALSE;
+      AnswerTreeQuestion();
+      return TRUE;
+    });
+  }
   return 0;
+}
+
+// Test mode, "tree": the tree window, then one line per item in tree order with its depth, its
+// handle and the middle of its text in the tree's client coordinates (0 0 while it is hidden in
+// a collapsed parent), then "tree end".
+void CProcessTreeView::AnswerTreeQuestion() {
+  AfxTestLog(L"tree window %p selected %d", static_cast<void*>(m_wndTree.m_hWnd), m_pSelectedProcess ? 1 : 0);
+  std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM hFirst, int nDepth) {
+    for (HTREEITEM h = hFirst; h; h = m_wndTree.GetNextSiblingItem(h)) {
+      CRect rect;
+      if (!m_wndTree.GetItemRect(h, rect, TRUE)) rect.SetRectEmpty();
+      AfxTestLog(L"tree item %d %p %d %d %s", nDepth, static_cast<void*>(h), static_cast<int>(rect.CenterPoint().x),
+                 static_cast<int>(rect.CenterPoint().y), m_wndTree.GetItemText(h).GetString());
+      walk(m_wndTree.GetChildItem(h), nDepth + 1);
+    }
+  };
+  walk(m_wndTree.GetRootItem(), 0);
+  AfxTestLog(L"tree end");
 }
 
 void CProcessTreeView::OnSize(UINT nType, int cx, int cy) {
@@ -326,6 +355,7 @@ void CProcessTreeView::SnapshotProcesses() {
   if (bDialog) {
     dlg.ShowWindow(SW_SHOW);
     dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    AfxTestLog(L"tree progress shown %d", dlg.IsWindowVisible() ? 1 : 0);
   }
   const std::vector<DWORD> ids = ListProcessIds();
   const size_t n = ids.size();

@@ -15,6 +15,7 @@
 //   ForgetSelection()            Start, before the document is emptied: no selected process, and
 //                                tree work still queued for the old processes is dropped
 //   GetImageList()               the processes' small icons; the activity lists show them too
+//   test mode: the question "tree" lists the items ("tree item <depth> <item> <x> <y> <text>")
 //   SetHost(host)                what the pane needs of the main window (default: the frame's,
 //                                installed with SetDefaultProcessTreeHost)
 #pragma once
@@ -144,6 +145,7 @@ class CProcessTreeView : public CDockablePane {
   void ShowCreatedProcess(const TreeWork& work);
   void ShowFinishedProcess(CProcessInfo* pProcess);
   void NameAddFilterItem(const CProcessInfo* pProcess);
+  void AnswerTreeQuestion();
 
   CViewTree m_wndTree;
   CImageList m_images;

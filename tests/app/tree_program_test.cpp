@@ -1,0 +1,109 @@
+// Tarvik.exe's process tree as a person meets it: Start shows the progress dialog and fills the
+// tree with the running processes, the program's own among them; a click on its item and a
+// double click bring up its property sheet.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "resource.h"
+
+#include <commctrl.h>
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+struct TreeItem {
+  int nDepth;
+  void* hItem;
+  POINT pt;
+  std::string text;
+};
+
+// The answer to "tree": the tree window and its items in tree order.
+HWND AskTree(CProgramRun& run, std::vector<TreeItem>* pItems) {
+  size_t mark = run->Mark();
+  run->Ask(L"tree");
+  pItems->clear();
+  HWND hTree = nullptr;
+  for (const std::string& line : run->Since(mark, "tree ")) {
+    void* h = nullptr;
+    TreeItem item = {};
+    int nText = 0;
+    if (std::sscanf(line.c_str(), "tree window %p", &h) == 1) hTree = static_cast<HWND>(h);
+    if (std::sscanf(line.c_str(), "tree item %d %p %ld %ld %n", &item.nDepth, &item.hItem, &item.pt.x, &item.pt.y,
+                    &nText) == 4) {
+      item.text = line.substr(static_cast<size_t>(nText));
+      pItems->push_back(item);
+    }
+  }
+  return hTree;
+}
+
+}  // namespace
+
+TEST(ProgramTree, StartFillsTheTreeAndADoubleClickOpensTheProgramsOwnSheet) {
+  CProgramRun run(L"tree");
+  ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+  DWORD dwPid = 0;
+  ::GetWindowThreadProcessId(run->Frame(), &dwPid);
+
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
+  std::string line;
+  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
+  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
+  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
+  EXPECT_FALSE(run->Since(mark, "tree progress shown 1").empty()) << Joined(run->Since(mark));
+
+  // Other tests' processes come and go in the prefix: the program's own item is looked for.
+  std::vector<TreeItem> items;
+  HWND hTree = AskTree(run, &items);
+  ASSERT_NE(hTree, nullptr);
+  ASSERT_GE(items.size(), 3u) << Joined(run->Since(mark));
+  EXPECT_EQ(items[0].text, "Activity Processes");
+  const std::string self = "Tarvik.exe (" + std::to_string(dwPid) + ")";
+  auto findSelf = [&]() -> const TreeItem* {
+    for (const TreeItem& item : items)
+      if (item.text == self) return &item;
+    return nullptr;
+  };
+  const TreeItem* pSelf = findSelf();
+  ASSERT_NE(pSelf, nullptr) << Joined(run->Since(mark));
+  EXPECT_GE(pSelf->nDepth, 1);
+  EXPECT_EQ(items.back().text, "Inactivity Processes") << "the finished root comes last while nothing ended";
+  // Below a collapsed parent (only the running root is expanded): brought into view, which
+  // selects nothing.
+  ::SendMessageW(hTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(pSelf->hItem));
+  AskTree(run, &items);
+  pSelf = findSelf();
+  ASSERT_NE(pSelf, nullptr);
+  ASSERT_GT(pSelf->pt.y, 0) << Joined(run->Since(mark));
+  mark = run->Mark();
+  ASSERT_TRUE(run->Ask(L"shot " + std::wstring(APP_SHOT_DIR) + L"\\process_tree.png"));
+  EXPECT_TRUE(run->WaitFor("shot ok", nullptr, mark)) << Joined(run->Since(mark));
+
+  // The mouse selects the item; its double click opens the sheet of the program itself.
+  mark = run->Mark();
+  ClickAt(hTree, pSelf->pt);
+  EXPECT_TRUE(WaitUntil([&] {
+    size_t at = run->Mark();
+    run->Ask(L"tree");
+    return !run->Since(at, "tree window ").empty() && run->Since(at, "tree window ")[0].find("selected 1") != std::string::npos;
+  })) << Joined(run->Since(mark));
+  ::PostMessageW(hTree, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(pSelf->pt.x, pSelf->pt.y));
+  ::PostMessageW(hTree, WM_LBUTTONUP, 0, MAKELPARAM(pSelf->pt.x, pSelf->pt.y));
+  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Since(mark));
+  EXPECT_NE(line.find("\"Tarvik.exe\" Process Property"), std::string::npos) << line;
+  hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
+  ::PostMessageW(hSheet, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(run->Sync());
+}
