@@ -1,6 +1,6 @@
 // Tarvik.exe's process tree as a person meets it: Start shows the progress dialog and fills the
 // tree with the running processes, the program's own among them; a click on its item and a
-// double click bring up its property sheet.
+// double click bring up its property sheet; a process the driver reports gets its item.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,9 @@
 #include "resource.h"
 
 #include <commctrl.h>
+#include <drivers/procmon_record.h>
+
+#include "standin_client.h"
 
 namespace {
 
@@ -47,9 +50,23 @@ HWND AskTree(CProgramRun& run, std::vector<TreeItem>* pItems) {
   return hTree;
 }
 
+const TreeItem* FindItem(const std::vector<TreeItem>& items, const std::string& text) {
+  for (const TreeItem& item : items)
+    if (item.text == text) return &item;
+  return nullptr;
+}
+
+// A process-created record of the process driver for a live process.
+std::vector<uint8_t> ProcessCreatedRecord(uint64_t nSequence, DWORD dwPid, DWORD dwParent) {
+  static const int16_t kTime[8] = {2027, 1, 6, 2, 6, 30, 0, 0};
+  std::vector<uint8_t> record(PM_PROC_SIZE);
+  PmBuildProcessRecord(record.data(), record.size(), nSequence, 1, dwPid, dwParent, 1, kTime);
+  return record;
+}
+
 }  // namespace
 
-TEST(ProgramTree, StartFillsTheTreeAndADoubleClickOpensTheProgramsOwnSheet) {
+TEST(ProgramTree, StartFillsTheTreeADoubleClickOpensTheSheetAndAReportedProcessGetsItsItem) {
   CProgramRun run(L"tree");
   ASSERT_TRUE(run->Start()) << Joined(run->Lines());
   DWORD dwPid = 0;
@@ -106,4 +123,33 @@ TEST(ProgramTree, StartFillsTheTreeAndADoubleClickOpensTheProgramsOwnSheet) {
   hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
   ::PostMessageW(hSheet, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(run->Sync());
+
+  // A process the driver reports during the capture gets its item below its parent, this test.
+  wchar_t szNotepad[MAX_PATH] = {};
+  ::GetSystemDirectoryW(szNotepad, MAX_PATH);
+  wcscat_s(szNotepad, L"\\notepad.exe");
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::wstring command = std::wstring(L"\"") + szNotepad + L"\"";
+  ASSERT_TRUE(::CreateProcessW(szNotepad, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ::WaitForInputIdle(pi.hProcess, 10000);
+  standin::Feed feed(PROCMON_FEED_DEVICE);
+  ASSERT_TRUE(feed.open());
+  StandinFeedReply reply = {};
+  EXPECT_TRUE(feed.Send(standin::Frames(PROCMON_QUEUE_PROCESS,
+                                        {ProcessCreatedRecord(1, pi.dwProcessId, ::GetCurrentProcessId())}),
+                        &reply));
+  const std::string notepad = "notepad.exe (" + std::to_string(pi.dwProcessId) + ")";
+  const std::string tester = "program_tests.exe (" + std::to_string(::GetCurrentProcessId()) + ")";
+  EXPECT_TRUE(WaitUntil([&] {
+    AskTree(run, &items);
+    const TreeItem* pNotepad = FindItem(items, notepad);
+    const TreeItem* pTester = FindItem(items, tester);
+    return pNotepad && pTester && pNotepad->nDepth == pTester->nDepth + 1;
+  })) << Joined(run->Since(mark));
+  ::TerminateProcess(pi.hProcess, 0);
+  ::WaitForSingleObject(pi.hProcess, 10000);
+  ::CloseHandle(pi.hProcess);
+  ::CloseHandle(pi.hThread);
 }
