@@ -1,6 +1,7 @@
 #include "frame_page_host.h"
 
 #include "activity_base_view.h"
+#include "dashboard_view.h"
 #include "main_frame.h"
 #include "process_tree_host.h"
 #include "tarvik_app.h"
@@ -27,10 +28,25 @@ class CFramePageHost : public CActivityPageHost {
 
 CFramePageHost g_frameHost;
 
+class CFrameDashboardHost : public CDashboardHost {
+ public:
+  CMainFrame* m_pFrame = nullptr;
+
+  IQznStatObject* GetStatObject() override { return m_pFrame->m_pStatObject; }
+  HWND GetProcessTree() override {
+    HWND hPane = m_pFrame->m_wndProcessTree.GetSafeHwnd();
+    return hPane ? ::FindWindowExW(hPane, nullptr, WC_TREEVIEWW, nullptr) : nullptr;
+  }
+};
+
+CFrameDashboardHost g_dashboardHost;
+
 }  // namespace
 
 void InstallFramePageHost(CMainFrame* pFrame) {
   g_frameHost.m_pFrame = pFrame;
   SetActivityPageHost(pFrame ? &g_frameHost : nullptr);
+  g_dashboardHost.m_pFrame = pFrame;
+  SetDefaultDashboardHost(pFrame ? &g_dashboardHost : nullptr);
   InstallFrameTreeHost(pFrame);
 }

@@ -1,8 +1,5 @@
 #include "page_placeholders.h"
 
-// ---- dashboard page ----
-IMPLEMENT_DYNCREATE(CDashboardView, CDocMessageView)
-
 // ---- network page ----
 IMPLEMENT_DYNCREATE(CNetActivityContView, CDocMessageView)
 

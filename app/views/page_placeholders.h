@@ -3,15 +3,11 @@
 #pragma once
 
 #include "appfw_controls.h"
+#include "dashboard_view.h"
 #include "doc_message_view.h"
 #include "event_property_pane.h"
 #include "event_views.h"
 #include "process_tree_view.h"
-
-// ---- dashboard page ----
-class CDashboardView : public CDocMessageView {
-  DECLARE_DYNCREATE(CDashboardView)
-};
 
 // ---- network page ----
 class CNetActivityContView : public CDocMessageView {
