@@ -381,3 +381,13 @@
 #define IDS_TASK_PROCESSES 369
 #define IDS_TASK_THREADS 370
 #define IDS_TASK_AVAILABLE_MEMORY 371
+
+// ---- network page ----
+#define IDB_NETWORK_TYPES 329          // the type bar's icons: conversation, then three layers
+#define IDS_NETWORK_TYPE_BAR 332
+#define IDS_NETWORK_TRANSPORT_LAYER 333
+#define IDS_NETWORK_CONVERSATION 334
+#define ID_NETWORK_CONVERSATION 334     // the "Conversation" task's command and data
+#define IDS_NETWORK_APPLICATION_LAYER 336
+#define ID_NETWORK_LOG_FIRST 0xE00      // + the log object's 1-based place in the engine's list
+#define ID_NETWORK_LOG_LAST 0xE0A

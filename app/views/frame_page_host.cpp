@@ -3,6 +3,7 @@
 #include "activity_base_view.h"
 #include "dashboard_view.h"
 #include "main_frame.h"
+#include "net_activity_view.h"
 #include "process_tree_host.h"
 #include "tarvik_app.h"
 
@@ -41,11 +42,25 @@ class CFrameDashboardHost : public CDashboardHost {
 
 CFrameDashboardHost g_dashboardHost;
 
+class CFrameNetworkHost : public CNetworkPageHost {
+ public:
+  CMainFrame* m_pFrame = nullptr;
+
+  IQznIPModule* GetIPModule() override { return m_pFrame->m_pIPModule; }
+  IQznLogModule* GetLogModule() override { return m_pFrame->m_pLogModule; }
+  IQznDNSAnalyzer* GetDNSAnalyzer() override { return m_pFrame->m_pDNSAnalyzer; }
+  BOOL ResolveHostNames() override { return GetTarvikApp() && GetTarvikApp()->GetSettings().m_bResolveHostNames != 0; }
+};
+
+CFrameNetworkHost g_networkHost;
+
 }  // namespace
 
 void InstallFramePageHost(CMainFrame* pFrame) {
   g_frameHost.m_pFrame = pFrame;
   SetActivityPageHost(pFrame ? &g_frameHost : nullptr);
+  g_networkHost.m_pFrame = pFrame;
+  SetNetworkPageHost(pFrame ? &g_networkHost : nullptr);
   g_dashboardHost.m_pFrame = pFrame;
   SetDefaultDashboardHost(pFrame ? &g_dashboardHost : nullptr);
   InstallFrameTreeHost(pFrame);

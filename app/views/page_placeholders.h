@@ -7,12 +7,8 @@
 #include "doc_message_view.h"
 #include "event_property_pane.h"
 #include "event_views.h"
+#include "net_activity_view.h"
 #include "process_tree_view.h"
-
-// ---- network page ----
-class CNetActivityContView : public CDocMessageView {
-  DECLARE_DYNCREATE(CNetActivityContView)
-};
 
 // ---- report page ----
 class CAnalysisReportView : public CView {

@@ -121,6 +121,11 @@ DWORD_PTR CMFCTasksPane::GetTaskData(int nGroup, int nTask) const {
   return t ? t->data : 0;
 }
 
+int CMFCTasksPane::GetTaskIcon(int nGroup, int nTask) const {
+  const Task* t = FindTask(nGroup, nTask);
+  return t ? t->icon : -1;
+}
+
 BOOL CMFCTasksPane::GetTaskRect(int nGroup, int nTask, CRect& rect) const {
   const Task* t = FindTask(nGroup, nTask);
   if (!t) return FALSE;

@@ -35,6 +35,8 @@ class CMFCTasksPane : public CDockablePane {
   CString GetTaskName(int nGroup, int nTask) const;
   UINT GetTaskCommand(int nGroup, int nTask) const;
   DWORD_PTR GetTaskData(int nGroup, int nTask) const;
+  // The task's image in the icons list; -1 for none or no such task.
+  int GetTaskIcon(int nGroup, int nTask) const;
   // Where a task is drawn (client coordinates), after the last layout.
   BOOL GetTaskRect(int nGroup, int nTask, CRect& rect) const;
 

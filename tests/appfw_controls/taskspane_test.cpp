@@ -182,3 +182,16 @@ TEST_F(TasksPaneTest, IconsComeFromTheStripWithBlackTransparent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TasksPaneTest, TaskIconsAreTheOnesGiven) {
+  struct Case { int group; int task; int icon; };
+  const Case kCases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 2}, {1, 2, 2}, {1, 3, -1}, {5, 0, -1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "group " << c.group << " task " << c.task);
+    EXPECT_EQ(pane.GetTaskIcon(c.group, c.task), c.icon);
+  }
+}
+
+}  // namespace
