@@ -5,6 +5,7 @@
 
 #include "dashboard_fixture.h"
 #include "message_pump.h"
+#include "testmode.h"
 
 namespace {
 
@@ -524,4 +525,37 @@ TEST_F(DashboardTest, InactivePageIsNotRepaintedOnATick) {
   m_pView->SetActive(TRUE);
   Tick();
   EXPECT_TRUE(::GetUpdateRect(m_pView->m_wndGrid[0].GetSafeHwnd(), nullptr, FALSE));
+}
+
+// ---- test mode ----
+
+TEST_F(DashboardTest, TestModeTellsChartsGridsTasksTimerAndPids) {
+  wchar_t dir[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, dir);
+  std::wstring path = std::wstring(dir) + L"dashboard_test_mode_" + std::to_wstring(::GetCurrentProcessId()) + L".log";
+  ::DeleteFileW(path.c_str());
+  ::SetEnvironmentVariableW(L"TARVIK_DASHBOARD_TEST_LOG", path.c_str());
+  ASSERT_TRUE(AfxEnableTestMode(L"TARVIK_DASHBOARD_TEST_LOG"));
+  ASSERT_NE(MakeView(), nullptr);
+  StartCapture();
+  AddProcess(100, L"a.exe", 5);
+  m_engine.SetCounter(L"tarvik.file", 0, 1);
+  SetDocCounters(1, 2, 3, 4);
+  Tick();
+  m_pView->LogTestState();
+
+  std::string log;
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buffer[65536];
+  DWORD read = 0;
+  while (::ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read) log.append(buffer, read);
+  ::CloseHandle(h);
+  ::DeleteFileW(path.c_str());
+  for (const char* line : {"dashboard bar 1 2 3 4\n", "dashboard line 1 1 2 3 4\n", "dashboard grid 3 0 |created|1|33.33%\n",
+                           "dashboard grid 1 4 |loadimage|0|0.00%\n", "dashboard task 1 0 3840 a.exe (5)\n",
+                           "dashboard task 0 1 0    Duration: 0Days   00:00:02\n", "dashboard timer 1\n",
+                           "dashboard pids 100 -1 -1 -1 -1 -1 -1 -1 -1 -1\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "in\n" << log;
+  }
 }
