@@ -183,8 +183,16 @@ TEST_F(TreePaneTest, SnapshotListsThisProcessAndItsNotepadBelowIt) {
   ASSERT_NE(child->m_hTreeItem, nullptr);
   EXPECT_EQ(m_pane.GetTreeCtrl().GetParentItem(child->m_hTreeItem), self->m_hTreeItem);
   EXPECT_GE(child->m_nIconIndex, 0);
-  // The dialog is gone again.
-  EXPECT_EQ(::FindWindowW(nullptr, L"Startup Progress"), nullptr);
+  // The dialog is gone again. Other programs of the prefix (a started Tarvik.exe) may show
+  // theirs on the same display: only this process's windows count.
+  HWND hOwn = nullptr;
+  for (HWND h = ::FindWindowExW(nullptr, nullptr, nullptr, L"Startup Progress"); h && !hOwn;
+       h = ::FindWindowExW(nullptr, h, nullptr, L"Startup Progress")) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(h, &pid);
+    if (pid == ::GetCurrentProcessId()) hOwn = h;
+  }
+  EXPECT_EQ(hOwn, nullptr);
 }
 
 // ---- selection, commands and the context menu ----
