@@ -6,8 +6,8 @@
 IMPLEMENT_DYNAMIC(CExportSuccessfullyDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CExportSuccessfullyDlg, CDialog)
-  ON_BN_CLICKED(IDC_EXPORT_OPEN_FILE, &CExportSuccessfullyDlg::OnOpenFile)
-  ON_BN_CLICKED(IDC_EXPORT_OPEN_FOLDER, &CExportSuccessfullyDlg::OnOpenFolder)
+ON_BN_CLICKED(IDC_EXPORT_OPEN_FILE, &CExportSuccessfullyDlg::OnOpenFile)
+ON_BN_CLICKED(IDC_EXPORT_OPEN_FOLDER, &CExportSuccessfullyDlg::OnOpenFolder)
 END_MESSAGE_MAP()
 
 CExportSuccessfullyDlg::CExportSuccessfullyDlg(CWnd* pParentWnd) : CDialog(IDD_EXPORT_SUCCESSFULLY, pParentWnd) {}

@@ -9,7 +9,7 @@
 IMPLEMENT_DYNAMIC(CExportFileSettingPage, CPropertyPage)
 
 BEGIN_MESSAGE_MAP(CExportFileSettingPage, CPropertyPage)
-  ON_CONTROL(LBN_SELCHANGE, IDC_EXPORT_FILE_TYPE, &CExportFileSettingPage::OnTypeSelChange)
+ON_CONTROL(LBN_SELCHANGE, IDC_EXPORT_FILE_TYPE, &CExportFileSettingPage::OnTypeSelChange)
 END_MESSAGE_MAP()
 
 CExportFileSettingPage::CExportFileSettingPage() : CPropertyPage(IDD_EXPORT_FILE_SETTING) {

@@ -12,8 +12,8 @@ class CExportFileSettingPage : public CPropertyPage {
  public:
   CExportFileSettingPage();
 
-  CString m_strPath;     // the program folder, "OnExportRecorders", ".txt" at first
-  int m_nFileType = 1;   // ExportFileType
+  CString m_strPath;    // the program folder, "OnExportRecorders", ".txt" at first
+  int m_nFileType = 1;  // ExportFileType
 
   BOOL OnSetActive() override;
   BOOL OnWizardFinish() override;

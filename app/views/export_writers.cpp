@@ -84,8 +84,9 @@ CString BuildHtmlHead(LPCWSTR lpszTitle, LPCWSTR lpszGenerator, LPCWSTR lpszChar
   head += lpszCharset ? lpszCharset : L"";
   head += L"\">\r\n</head>\r\n<body>\r\n";
   head += L"<!--StartFragment--><h1><font face=\"Arial\">" + title + L"</font></h1>\r\n";
-  head += L"<table bordercolor=\"#c0c0c0\" bordercolorlight=\"#000000\" bordercolordark=\"#FFFFFF\" border=\"1\" "
-          L"cellspacing=\"1\">\r\n";
+  head +=
+      L"<table bordercolor=\"#c0c0c0\" bordercolorlight=\"#000000\" bordercolordark=\"#FFFFFF\" border=\"1\" "
+      L"cellspacing=\"1\">\r\n";
   return head;
 }
 
@@ -152,7 +153,8 @@ UINT ThreadAnsiCodePage() {
 
 std::string ToThreadAnsi(const CString& text) {
   if (text.IsEmpty()) return std::string();
-  int nBytes = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.GetString(), text.GetLength(), nullptr, 0, nullptr, nullptr);
+  int nBytes =
+      ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.GetString(), text.GetLength(), nullptr, 0, nullptr, nullptr);
   if (nBytes <= 0) return std::string();
   std::string bytes(static_cast<size_t>(nBytes), '\0');
   ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.GetString(), text.GetLength(), bytes.data(), nBytes, nullptr, nullptr);
@@ -233,21 +235,6 @@ static std::vector<ExportColumn> ChosenColumns(CMFCListCtrlEx& list, const std::
   return columns;
 }
 
-// The rows the record choice asks for: all of the record set's (counted once) or the list's
-// selected ones in list order. FALSE when counting failed.
-static BOOL ExportRows(IQznRecordSet* pRecordSet, CMFCListCtrlEx& list, int nRecordChoice, std::vector<int>& rows) {
-  rows.clear();
-  if (nRecordChoice == 1) {
-    long nCount = 0;
-    if (!pRecordSet || FAILED(pRecordSet->GetCount(&nCount))) return FALSE;
-    rows.reserve(static_cast<size_t>(nCount > 0 ? nCount : 0));
-    for (long i = 0; i < nCount; ++i) rows.push_back(static_cast<int>(i));
-    return TRUE;
-  }
-  for (int n = list.GetNextItem(-1, LVNI_SELECTED); n >= 0; n = list.GetNextItem(n, LVNI_SELECTED)) rows.push_back(n);
-  return TRUE;
-}
-
 typedef std::function<CString(const ExportCellSource&, int, const std::vector<ExportColumn>&)> ExportRowBuilder;
 
 // The common frame of the three writers: create, head, one piece per row, foot, close.
@@ -257,9 +244,22 @@ static BOOL WriteExport(CVyrQznBaseView& view, CExportRecordersSheet& sheet, con
   if (!file.Create(sheet.m_pageFile.m_strPath)) return FALSE;
   ExportCellSource cells = [&view](int nRow, int nColumn) { return view.GetCellText(nRow, nColumn); };
   BOOL bWritten = file.Write(head);
-  std::vector<int> rows;
-  BOOL bCounted = ExportRows(view.GetRecordSet(), view.GetListCtrl(), sheet.m_pageRecorder.m_nRecordChoice, rows);
-  for (size_t i = 0; bWritten && i < rows.size(); ++i) bWritten = file.Write(buildRow(cells, rows[i], columns));
+  BOOL bCounted = TRUE;
+  // The rows go out as they are built: no list of them, no whole file in memory.
+  CMFCListCtrlEx& list = view.GetListCtrl();
+  if (sheet.m_pageRecorder.m_nRecordChoice == 1) {
+    // All records: the record set's count, read once.
+    long nCount = 0;
+    IQznRecordSet* pRecordSet = view.GetRecordSet();
+    bCounted = pRecordSet && SUCCEEDED(pRecordSet->GetCount(&nCount));
+    for (long i = 0; bCounted && bWritten && i < nCount; ++i) {
+      bWritten = file.Write(buildRow(cells, static_cast<int>(i), columns));
+    }
+  } else {
+    for (int n = list.GetNextItem(-1, LVNI_SELECTED); bWritten && n >= 0; n = list.GetNextItem(n, LVNI_SELECTED)) {
+      bWritten = file.Write(buildRow(cells, n, columns));
+    }
+  }
   // A failed count ends the export with what was written so far.
   if (bWritten && bCounted) bWritten = file.Write(foot);
   return file.Close() && bWritten && bCounted;
@@ -278,7 +278,8 @@ BOOL CVyrQznBaseView::ExportHtml(CExportRecordersSheet& sheet) {
   CString generator;
   if (!generator.LoadString(AFX_IDS_APP_TITLE) || generator.IsEmpty()) generator = L"Process Activity Monitor - Tarvik";
   std::vector<ExportColumn> columns = ChosenColumns(m_wndList, sheet.m_pageRecorder.m_arrColumns);
-  CString head = BuildHtmlHead(title, generator, HtmlCharsetOfCodePage(ThreadAnsiCodePage())) + BuildHtmlHeaderRow(columns);
+  CString head =
+      BuildHtmlHead(title, generator, HtmlCharsetOfCodePage(ThreadAnsiCodePage())) + BuildHtmlHeaderRow(columns);
   return WriteExport(*this, sheet, columns, head, BuildHtmlRow, BuildHtmlFoot());
 }
 

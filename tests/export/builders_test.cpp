@@ -132,8 +132,8 @@ TEST(ExportBuilders, CharsetNamesOfCodePages) {
   struct Case {
     UINT cp;
     LPCWSTR name;
-  } cases[] = {{936, L"gb2312"},          {1252, L"windows-1252"}, {932, L"shift_jis"}, {949, L"ks_c_5601-1987"},
-               {950, L"big5"},            {874, L"windows-874"},   {1250, L"windows-1250"}, {1258, L"windows-1258"}};
+  } cases[] = {{936, L"gb2312"}, {1252, L"windows-1252"}, {932, L"shift_jis"},     {949, L"ks_c_5601-1987"},
+               {950, L"big5"},   {874, L"windows-874"},   {1250, L"windows-1250"}, {1258, L"windows-1258"}};
   for (const Case& c : cases) EXPECT_EQ(W(HtmlCharsetOfCodePage(c.cp)), c.name) << c.cp;
 }
 

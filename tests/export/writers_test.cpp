@@ -39,7 +39,9 @@ std::string ReadBytes(const std::wstring& path) {
   return bytes;
 }
 
-std::string Pad(const std::string& text, size_t n) { return text.size() >= n ? text : text + std::string(n - text.size(), ' '); }
+std::string Pad(const std::string& text, size_t n) {
+  return text.size() >= n ? text : text + std::string(n - text.size(), ' ');
+}
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -97,7 +99,8 @@ class ExportTest : public PageTest {
   // A file page over three events of a known process.
   CFileSystemActivityView* MakeFilePage() {
     AddProcess(4321, L"notepad.exe", L"C:\\windows\\notepad.exe");
-    if (!MakeFileLog({Event(1, 4321, 17, "C:\\doc.txt"), Event(2, 4321, 23, "C:\\b<c>.txt"), Event(3, 4321, 21, "C:\\z")}))
+    if (!MakeFileLog(
+            {Event(1, 4321, 17, "C:\\doc.txt"), Event(2, 4321, 23, "C:\\b<c>.txt"), Event(3, 4321, 21, "C:\\z")}))
       return nullptr;
     auto* pPage = MakePage<CFileSystemActivityView>();
     if (pPage) pPage->OnStartCapture();
@@ -136,7 +139,8 @@ TEST_F(ExportTest, AllRecordsInEachFormat) {
   Prepare(text, L"all.txt", kExportText, columns, 1);
   ASSERT_TRUE(pPage->ExportText(text));
   std::string expect = Pad("No.", 10) + Pad("Process Name", 30) + Pad("Path", 60) + "flags\r\n";
-  for (int i = 0; i < 3; ++i) expect += Pad(std::to_string(i + 1), 10) + Pad("notepad.exe", 30) + Pad(kPaths[i], 60) + "0\r\n";
+  for (int i = 0; i < 3; ++i)
+    expect += Pad(std::to_string(i + 1), 10) + Pad("notepad.exe", 30) + Pad(kPaths[i], 60) + "0\r\n";
   EXPECT_EQ(ReadBytes(m_dir + L"all.txt"), expect);
 
   CExportRecordersSheet tabs(pPage);
@@ -155,7 +159,8 @@ TEST_F(ExportTest, AllRecordsInEachFormat) {
   std::string title = ToThreadAnsi(HtmlEscape(bstrName));
   ::SysFreeString(bstrName);
   EXPECT_EQ(page.rfind("<html>\r\n<head>\r\n<title>" + title + "</title>\r\n", 0), 0u) << page;
-  EXPECT_NE(page.find("<meta name=\"GENERATOR\" content=\"Process Activity Monitor - Tarvik\">\r\n"), std::string::npos);
+  EXPECT_NE(page.find("<meta name=\"GENERATOR\" content=\"Process Activity Monitor - Tarvik\">\r\n"),
+            std::string::npos);
   EXPECT_NE(page.find("charset=windows-1252\">"), std::string::npos);
   EXPECT_EQ(CountOf(page, "<tr>\r\n"), 4u) << "the header row and one per record";
   EXPECT_NE(page.find("size=\"1\">C:\\b&lt;c&gt;.txt</font>"), std::string::npos) << "a cell's markup stays text";
@@ -203,7 +208,8 @@ TEST_F(ExportTest, SelectedRecordsInListOrderAndNoneGivesTheFrame) {
     EXPECT_LT(first, second);
     EXPECT_EQ(bytes.find("C:\\b"), std::string::npos) << "an unselected row";
     if (c.type == kExportText) {
-      EXPECT_EQ(bytes, c.none + Pad("1", 10) + Pad("C:\\doc.txt", 60) + "\r\n" + Pad("3", 10) + Pad("C:\\z", 60) + "\r\n");
+      EXPECT_EQ(bytes,
+                c.none + Pad("1", 10) + Pad("C:\\doc.txt", 60) + "\r\n" + Pad("3", 10) + Pad("C:\\z", 60) + "\r\n");
     }
   }
 }
@@ -281,9 +287,9 @@ TEST_F(ExportTest, WizardExportsTheChosenTypeColumnsAndRecordsThenOffersToOpen) 
   auto* pPage = MakeFilePage();
   ASSERT_NE(pPage, nullptr);
   WizardScript script;
-  script.nTypeIndex = 2;                      // tab-separated
+  script.nTypeIndex = 2;  // tab-separated
   script.path = m_dir + L"wizard.xls";
-  script.uncheck = {1, 2, 3, 4, 6, 7};         // keeps No. and Path
+  script.uncheck = {1, 2, 3, 4, 6, 7};  // keeps No. and Path
   script.nSuccessButton = IDC_EXPORT_OPEN_FOLDER;
   RunWizardScript(script);
   pPage->SendMessage(WM_COMMAND, ID_EXPORT);
@@ -364,8 +370,9 @@ TEST_F(ExportTest, CopyWritesTheCopiedColumnsAndTheProcessAsTheListShowsThem) {
   };
   std::wstring op0 = pPage->GetCellText(0, 4).GetString(), op2 = pPage->GetCellText(2, 4).GetString();
   std::wstring res0 = pPage->GetCellText(0, 6).GetString(), res2 = pPage->GetCellText(2, 6).GetString();
-  EXPECT_EQ(ClipboardText(), row(L"1", L"notepad.exe", L"4321", op0.c_str(), L"C:\\doc.txt", res0.c_str(), L"summary 1") +
-                                 row(L"3", L"", L"99", op2.c_str(), L"C:\\z", res2.c_str(), L"summary 3"));
+  EXPECT_EQ(ClipboardText(),
+            row(L"1", L"notepad.exe", L"4321", op0.c_str(), L"C:\\doc.txt", res0.c_str(), L"summary 1") +
+                row(L"3", L"", L"99", op2.c_str(), L"C:\\z", res2.c_str(), L"summary 3"));
   EXPECT_EQ(op0, L"CreateFile");
 
   // Held open by another window: nothing placed, no message.
