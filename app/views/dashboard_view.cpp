@@ -621,8 +621,8 @@ void CDashboardView::LogTestState() {
   }
   for (int g = 0; g < m_wndTasksPane.GetGroupCount(); ++g) {
     for (int t = 0; t < m_wndTasksPane.GetTaskCount(g); ++t) {
-      AfxTestLog(L"dashboard task %d %d %u %s", g, t, m_wndTasksPane.GetTaskCommand(g, t),
-                 m_wndTasksPane.GetTaskName(g, t).GetString());
+      AfxTestLog(L"dashboard task %d %d %d %u %s", g, t, m_wndTasksPane.GetTaskIcon(g, t),
+                 m_wndTasksPane.GetTaskCommand(g, t), m_wndTasksPane.GetTaskName(g, t).GetString());
     }
   }
   AfxTestLog(L"dashboard timer %d", m_nTimerId ? 1 : 0);

@@ -225,6 +225,13 @@ std::vector<std::wstring> DashboardTest::Tasks(int nGroup) {
   return texts;
 }
 
+std::vector<int> DashboardTest::Icons(int nGroup) {
+  std::vector<int> icons;
+  for (int t = 0; t < m_pView->m_wndTasksPane.GetTaskCount(nGroup); ++t)
+    icons.push_back(m_pView->m_wndTasksPane.GetTaskIcon(nGroup, t));
+  return icons;
+}
+
 std::wstring DashboardTest::Cell(int nGrid, unsigned nColumn, unsigned nRow) {
   const CGridGraph& grid = m_pView->m_wndGrid[nGrid - 1];
   if (nColumn >= grid.m_columns.size()) return L"<no column>";

@@ -74,6 +74,7 @@ class DashboardTest : public testing::Test {
   void SetEvents(CProcessInfo* pProcess, LONG nEvents);
 
   std::vector<std::wstring> Tasks(int nGroup);
+  std::vector<int> Icons(int nGroup);
   std::wstring Cell(int nGrid, unsigned nColumn, unsigned nRow);
   std::vector<int> Values(CSegmentGraphObject* pGraph, size_t nSlot);
 

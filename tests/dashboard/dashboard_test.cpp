@@ -173,6 +173,8 @@ TEST_F(DashboardTest, CreationBuildsChartsGridsAndGroups) {
   EXPECT_EQ(Tasks(0), (std::vector<std::wstring>{L"Start Time", L"Duration"}));
   EXPECT_TRUE(Tasks(1).empty());
   EXPECT_TRUE(Tasks(2).empty());
+  EXPECT_EQ(Icons(0), (std::vector<int>{5, 7}));
+  EXPECT_EQ(Icons(3), (std::vector<int>{13, 14, 15, 16, 17}));
 
   std::vector<std::wstring> details = Tasks(3);
   wchar_t computer[1024] = {};
@@ -200,6 +202,7 @@ TEST_F(DashboardTest, MissingSystemKeyLeavesOutItsTwoDetails) {
   EXPECT_TRUE(HasPrefix(details, L"Logical Processors: "));
   EXPECT_TRUE(HasPrefix(details, L"System Type: "));
   EXPECT_EQ(details.size(), 3u);
+  EXPECT_EQ(Icons(3), (std::vector<int>{13, 16, 17}));
 }
 
 // ---- ticks ----
@@ -438,6 +441,7 @@ TEST_F(DashboardTest, TopTenFollowsTheOrderOfActivity) {
   Tick();
   EXPECT_EQ(Tasks(1), (std::vector<std::wstring>{L"a.exe (5)", L"b.exe (3)", L"c.exe (1)"}));
   for (int t = 0; t < 3; ++t) EXPECT_EQ(m_pView->m_wndTasksPane.GetTaskCommand(1, t), 3840u + t);
+  EXPECT_EQ(Icons(1), (std::vector<int>{6, 6, 6}));
   EXPECT_EQ(m_pView->m_nTopPids[0], 100);
   EXPECT_EQ(m_pView->m_nTopPids[3], -1);
 
@@ -495,6 +499,7 @@ TEST_F(DashboardTest, PerformanceTasksAreMadeOnceAndRetitled) {
   EXPECT_GE(NumberAfter(first[1], L"Threads: "), 1);
   EXPECT_GE(NumberAfter(first[2], L"Process: "), 1);
   EXPECT_EQ(first[3], L"");
+  EXPECT_EQ(Icons(2), (std::vector<int>{8, 9, 10, -1, 11, 12}));
   EXPECT_EQ(m_pView->m_wndTasksPane.GetTaskCommand(2, 3), 0u);
   MEMORYSTATUSEX memory = {};
   memory.dwLength = sizeof(memory);
@@ -553,8 +558,8 @@ TEST_F(DashboardTest, TestModeTellsChartsGridsTasksTimerAndPids) {
   ::CloseHandle(h);
   ::DeleteFileW(path.c_str());
   for (const char* line : {"dashboard bar 1 2 3 4\n", "dashboard line 1 1 2 3 4\n", "dashboard grid 3 0 |created|1|33.33%\n",
-                           "dashboard grid 1 4 |loadimage|0|0.00%\n", "dashboard task 1 0 3840 a.exe (5)\n",
-                           "dashboard task 0 1 0    Duration: 0Days   00:00:02\n", "dashboard timer 1\n",
+                           "dashboard grid 1 4 |loadimage|0|0.00%\n", "dashboard task 1 0 6 3840 a.exe (5)\n",
+                           "dashboard task 0 1 7 0    Duration: 0Days   00:00:02\n", "dashboard timer 1\n",
                            "dashboard pids 100 -1 -1 -1 -1 -1 -1 -1 -1 -1\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "in\n" << log;
   }
