@@ -339,6 +339,24 @@ TEST_F(ExportTest, WizardOnAMissingFolderShowsTheErrorAndClosesTheBracket) {
   EXPECT_EQ(pPage->GetRecordSet()->EndExport(), S_FALSE);
 }
 
+TEST_F(ExportTest, AFailedCountEndsTheExportWithWhatWasWritten) {
+  auto* pPage = MakeFilePage();
+  ASSERT_NE(pPage, nullptr);
+  WizardScript script;
+  script.nTypeIndex = 2;
+  script.path = m_dir + L"count.xls";
+  script.uncheck = {1, 2, 3, 4, 6, 7};
+  RunWizardScript(script);
+  CTestEngine::Get().FailMethod(L"IQznRecordSet.GetCount", E_FAIL);
+  pPage->SendMessage(WM_COMMAND, ID_EXPORT);
+  CTestEngine::Get().FailMethod(L"IQznRecordSet.GetCount", S_OK);
+  EXPECT_EQ(script.nSheets, 1);
+  EXPECT_EQ(ReadBytes(script.path), "No.\tPath\r\n");
+  EXPECT_EQ(script.nSuccessDialogs, 0);
+  EXPECT_TRUE(m_boxes.empty());
+  EXPECT_EQ(pPage->GetRecordSet()->EndExport(), S_FALSE);
+}
+
 TEST_F(ExportTest, CopyWritesTheCopiedColumnsAndTheProcessAsTheListShowsThem) {
   AddProcess(4321, L"notepad.exe", L"C:\\windows\\notepad.exe");
   // Time is shown but not marked for copying.
