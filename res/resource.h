@@ -391,3 +391,15 @@
 #define IDS_NETWORK_APPLICATION_LAYER 336
 #define ID_NETWORK_LOG_FIRST 0xE00      // + the log object's 1-based place in the engine's list
 #define ID_NETWORK_LOG_LAST 0xE0A
+
+// ---- report page ----
+#define ID_OPEN_REPORT 32787
+#define ID_SAVE_REPORT 32788
+#define ID_GO_REPORT_COVER 32791
+#define ID_REPORT_BACK 32792
+#define ID_REPORT_FORWARD 32793
+#define ID_UPLOAD_REPORT_FTP 32819
+#define IDS_REPORT_SAVE_FAILED 431
+#define IDS_REPORT_UPLOADED 465
+// 466 names the property sheet's range message already.
+#define IDS_REPORT_UPLOAD_FAILED 467

@@ -1,4 +1,1 @@
 #include "page_placeholders.h"
-
-// ---- report page ----
-IMPLEMENT_DYNCREATE(CAnalysisReportView, CView)

@@ -2,6 +2,7 @@
 // the tab view stand before them. Each block is one class; it goes when its real class lands.
 #pragma once
 
+#include "analysis_report_view.h"
 #include "appfw_controls.h"
 #include "dashboard_view.h"
 #include "doc_message_view.h"
@@ -9,10 +10,3 @@
 #include "event_views.h"
 #include "net_activity_view.h"
 #include "process_tree_view.h"
-
-// ---- report page ----
-class CAnalysisReportView : public CView {
-  DECLARE_DYNCREATE(CAnalysisReportView)
- public:
-  void OnDraw(CDC*) override {}
-};
