@@ -170,6 +170,25 @@ TEST_F(ExportTest, AllRecordsInEachFormat) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
+// Also run with the double-byte code page (see CMakeLists): the page declares the code page
+// its bytes are in.
+TEST_F(ExportTest, HtmlDeclaresTheThreadCodePage) {
+  auto* pPage = MakeFilePage();
+  ASSERT_NE(pPage, nullptr);
+  CExportRecordersSheet html(pPage);
+  Prepare(html, L"cp.html", kExportHtml, {1, 5}, 1);
+  ASSERT_TRUE(pPage->ExportHtml(html));
+  std::string page = ReadBytes(m_dir + L"cp.html");
+  WCHAR szLocale[64] = {};
+  ::GetEnvironmentVariableW(L"TARVIK_LOCALE", szLocale, 64);
+  const char* charset = wcsncmp(szLocale, L"zh_CN", 5) == 0 ? "gb2312" : "windows-1252";
+  EXPECT_NE(page.find(std::string("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=") + charset +
+                      "\">\r\n"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("size=\"1\">notepad.exe</font>"), std::string::npos);
+}
+
 TEST_F(ExportTest, SelectedRecordsInListOrderAndNoneGivesTheFrame) {
   auto* pPage = MakeFilePage();
   ASSERT_NE(pPage, nullptr);
