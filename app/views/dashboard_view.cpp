@@ -619,8 +619,16 @@ void CDashboardView::LogTestState() {
       AfxTestLog(L"dashboard grid %d %u %s", g + 1, r, line.GetString());
     }
   }
+  CTarvikDoc* pDoc = GetTarvikDoc();
+  if (pDoc) {
+    AfxTestLog(L"dashboard counters %ld %ld %ld %ld", pDoc->m_nProcessEventCount, pDoc->m_nRegistryEventCount,
+               pDoc->m_nFileEventCount, pDoc->m_nNetworkConversationCount);
+  }
+  AfxTestLog(L"dashboard pane %p", m_wndTasksPane.GetSafeHwnd());
   for (int g = 0; g < m_wndTasksPane.GetGroupCount(); ++g) {
     for (int t = 0; t < m_wndTasksPane.GetTaskCount(g); ++t) {
+      CRect rc;
+      if (m_wndTasksPane.GetTaskRect(g, t, rc)) AfxTestLog(L"dashboard place %d %d %ld %ld", g, t, rc.CenterPoint().x, rc.CenterPoint().y);
       AfxTestLog(L"dashboard task %d %d %d %u %s", g, t, m_wndTasksPane.GetTaskIcon(g, t),
                  m_wndTasksPane.GetTaskCommand(g, t), m_wndTasksPane.GetTaskName(g, t).GetString());
     }
