@@ -254,6 +254,7 @@ struct WizardScript {
   std::vector<int> uncheck;  // lines of the column list
   int nRecordButton = IDC_EXPORT_ALL_RECORDS;
   int nSuccessButton = IDCANCEL;
+  BOOL bCancel = FALSE;  // Cancel on the first page
   // Seen on the way.
   std::wstring pathAfterSwap;
   std::vector<int> checks;
@@ -279,6 +280,10 @@ void RunWizardScript(WizardScript& script) {
       file.m_wndPath.GetWindowText(swapped);
       script.pathAfterSwap = swapped.GetString();
       if (!script.path.empty()) file.m_wndPath.SetWindowText(script.path.c_str());
+      if (script.bCancel) {
+        pSheet->PressButton(PSBTN_CANCEL);
+        return;
+      }
       pSheet->PressButton(PSBTN_NEXT);
       PumpMessages(3);
       CExportRecorderSettingPage& records = pSheet->m_pageRecorder;
@@ -356,6 +361,20 @@ TEST_F(ExportTest, WizardOnAMissingFolderShowsTheErrorAndClosesTheBracket) {
   EXPECT_EQ(script.nSuccessDialogs, 0);
   EXPECT_TRUE(m_shell.empty());
   EXPECT_EQ(pPage->GetRecordSet()->EndExport(), S_FALSE);
+}
+
+TEST_F(ExportTest, ACancelledWizardWritesNothing) {
+  auto* pPage = MakeFilePage();
+  ASSERT_NE(pPage, nullptr);
+  WizardScript script;
+  script.path = m_dir + L"cancelled.txt";
+  script.bCancel = TRUE;
+  RunWizardScript(script);
+  pPage->SendMessage(WM_COMMAND, ID_EXPORT);
+  EXPECT_EQ(script.nSheets, 1);
+  EXPECT_EQ(::GetFileAttributesW(script.path.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(script.nSuccessDialogs, 0);
+  EXPECT_EQ(pPage->GetRecordSet()->EndExport(), S_FALSE) << "no export was begun";
 }
 
 TEST_F(ExportTest, AFailedCountEndsTheExportWithWhatWasWritten) {
