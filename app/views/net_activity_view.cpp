@@ -444,6 +444,7 @@ CNetActivityContView* FindContainer() {
 //   "network cell <r> <c>"   -> "network cell <r> <c> <image> <text>"
 //   "network select <r>..."  -> those rows selected: "network selected <count>"
 //   "network command <id>"   -> the command sent to the list as its row menu would: "network commanded <id>"
+//   "network window"         -> "network window <list hwnd>"
 //   "network counter"        -> "network counter <document's conversations>"
 //   "network total <pid>"    -> "network total <pid> <process's total>" or "network total <pid> none"
 // A page that is not there answers "network none".
@@ -512,6 +513,8 @@ BOOL AnswerNetwork(const std::wstring& question) {
     // As the row menu sends it: to the list.
     pList->SendMessage(WM_COMMAND, static_cast<WPARAM>(a));
     AfxTestLog(L"network commanded %d", a);
+  } else if (verb == L"window") {
+    AfxTestLog(L"network window %p", list.m_hWnd);
   } else if (verb == L"counter") {
     CTarvikDoc* pDoc = pList->GetTarvikDoc();
     AfxTestLog(L"network counter %ld", pDoc ? pDoc->m_nNetworkConversationCount : 0L);

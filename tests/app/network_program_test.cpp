@@ -140,5 +140,26 @@ TEST(ProgramNetworkPage, TheHttpTaskShowsTheRequestsAndBrowserOpensOnlyWebAddres
   std::vector<std::string> shells = run->Since(0, "shell ");
   ASSERT_EQ(shells.size(), 1u) << Joined(shells);
   EXPECT_EQ(shells[0], "shell open http://a.test/index.html");
+
+  // The row menu on a right click, in its order; its Browser opens the selected row's address.
+  void* pList = nullptr;
+  ASSERT_EQ(std::sscanf(AskNetwork(run, L"window", "network window ").c_str(), "network window %p", &pList), 1);
+  HWND hList = static_cast<HWND>(pList);
+  RECT rcList = {};
+  ::GetClientRect(hList, &rcList);
+  POINT pt = {20, rcList.bottom - 20};
+  ::ClientToScreen(hList, &pt);
+  mark = run->Mark();
+  ASSERT_TRUE(run->Ask(L"popup " + std::to_wstring(ID_BROWSER)));
+  ::SendMessageW(hList, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hList), MAKELPARAM(pt.x, pt.y));
+  ASSERT_TRUE(run->WaitFor("popup end " + std::to_string(ID_BROWSER), nullptr, mark)) << Joined(run->Since(mark));
+  const std::vector<std::string> kMenu = {
+      "popup item 0 57642 1 0 Select All", "popup item 1 57634 1 0 Copy",     "popup item 2 32799 1 0 Export",
+      "popup item 3 0 0 0 ",               "popup item 4 0 1 0 HighLight",    "popup item 4.0 32805 1 0 Selected",
+      "popup item 4.1 0 0 0 ",             "popup item 4.2 32809 1 0 Reset",  "popup item 5 32789 1 0 Browser",
+      "popup item 6 0 0 0 ",               "popup item 7 32798 1 0 Refresh"};
+  EXPECT_EQ(run->Since(mark, "popup item "), kMenu) << Joined(run->Since(mark));
+  ASSERT_TRUE(WaitUntil([&] { return run->Since(0, "shell ").size() == 2; })) << Joined(run->Since(mark));
+  EXPECT_EQ(run->Since(0, "shell ")[1], "shell open http://a.test/index.html");
   run->Close();
 }

@@ -82,11 +82,12 @@ struct Engine {
 
 class CTestNetworkHost : public CNetworkPageHost {
  public:
-  IQznIPModule* GetIPModule() override { return Engine::Get().pIP; }
+  IQznIPModule* GetIPModule() override { return m_bNoIP ? nullptr : Engine::Get().pIP; }
   IQznLogModule* GetLogModule() override { return Engine::Get().pLogs; }
   IQznDNSAnalyzer* GetDNSAnalyzer() override { return Engine::Get().pDns; }
   BOOL ResolveHostNames() override { return m_bResolve; }
   BOOL m_bResolve = TRUE;
+  BOOL m_bNoIP = FALSE;
 };
 
 class CTestActivityHost : public CActivityPageHost {
@@ -269,6 +270,22 @@ TEST_F(NetworkPageTest, LogListFailingLeavesOnlyConversation) {
   ASSERT_EQ(bar.GetTaskCount(0), 1);
   EXPECT_EQ(bar.GetTaskName(0, 0), L"Conversation");
   EXPECT_EQ(bar.GetTaskCount(1), 0);
+}
+
+TEST_F(NetworkPageTest, WithoutAnIPModuleTheListStaysEmptyAndTheTasksStay) {
+  m_networkHost.m_bNoIP = TRUE;
+  ASSERT_NE(MakePage(), nullptr);
+  CNetworkActivityView* pList = List();
+  EXPECT_EQ(pList->GetSchema(), nullptr);
+  EXPECT_EQ(pList->GetCookie(), 0u);
+  EXPECT_EQ(pList->GetListCtrl().GetHeaderCtrl()->GetItemCount(), 0);
+  EXPECT_EQ(m_pPage->GetTypeBar().GetTaskCount(0), 1);
+  EXPECT_GE(m_pPage->GetTypeBar().GetTaskCount(1), 3);
+  // An application-layer source still shows.
+  int nHttp = FindTask(L"HTTP Request");
+  ASSERT_GE(nHttp, 0);
+  Click(1, nHttp);
+  EXPECT_EQ(ColumnTitles(pList->GetListCtrl()), kHttpColumns);
 }
 
 TEST_F(NetworkPageTest, SwitchingSourcesShowsTheirColumnsAndRows) {
