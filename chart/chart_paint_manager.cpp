@@ -130,7 +130,7 @@ void CQvChartPaintManager::DrawTitle(CDC* pDC) {
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   RECT box = {r.left + 10, r.top + 5, r.right, r.top + chartlayout::Trunc(h * chartlayout::kTitleShare)};
   DrawTextW(dc, m_pOwner->m_strTitle, m_pOwner->m_strTitle.GetLength(), &box,
-            DT_SINGLELINE | DT_LEFT | DT_TOP);
+            DT_SINGLELINE | DT_LEFT | DT_TOP | DT_NOPREFIX);
   if (old) SelectObject(dc, old);
 }
 
@@ -169,7 +169,8 @@ void CQvChartPaintManager::DrawLegendItem(CDC* pDC, int x, int y, int width, int
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, m_colour1);
   RECT box = {x + height + 2, y, x + width, y + height};
-  DrawTextW(dc, name, name.GetLength(), &box, DT_SINGLELINE | DT_BOTTOM | DT_LEFT);
+  // Series names are plain text ("Process & Thread ..."), as the GDI+ path draws them.
+  DrawTextW(dc, name, name.GetLength(), &box, DT_SINGLELINE | DT_BOTTOM | DT_LEFT | DT_NOPREFIX);
 }
 
 void CQvChartPaintManager::DrawLegendItem(Gdiplus::Graphics* g, int x, int y, float rowHeight,
