@@ -366,8 +366,9 @@ void CAnalysisReportView::OnSaveReport() {
 void CAnalysisReportView::OnUploadReport() {
   const CString localPath = UrlDecode(GetLocationURL().Mid(kFileUrlPrefix));
   const CString remoteName = GetLocationName();
-  CMainFrame* pFrame = DYNAMIC_DOWNCAST(CMainFrame, AfxGetMainWnd());
-  const BOOL bOk = pFrame && UploadFileToFtpServer(pFrame, localPath, remoteName);
+  // The main frame holds the account; any main window that holds one will do.
+  CFtpUploadHost* pHost = dynamic_cast<CFtpUploadHost*>(AfxGetMainWnd());
+  const BOOL bOk = pHost && UploadFileToFtpServer(pHost, localPath, remoteName);
   AfxMessageBox(bOk ? IDS_REPORT_UPLOADED : IDS_REPORT_UPLOAD_FAILED, MB_ICONINFORMATION);
 }
 

@@ -9,6 +9,7 @@
 
 #include "analysis_report_view.h"
 #include "export_success_dialog.h"
+#include "ftp_upload.h"
 #include "html_dom.h"
 #include "message_pump.h"
 #include "resource.h"
@@ -349,6 +350,74 @@ TEST_F(ReportViewTest, SaveCopiesTheReportWithItsImagesAndOffersToOpenIt) {
   ASSERT_EQ(1u, boxes_.size());
   EXPECT_EQ(L"Failed to save the file!", boxes_[0]);
   EXPECT_EQ(static_cast<UINT>(MB_ICONWARNING), boxTypes_[0] & MB_ICONMASK);
+}
+
+// A main window that holds an upload account, as the program's frame does.
+class CUploadMainWnd : public CWnd, public CFtpUploadHost {
+ public:
+  CProjectSettings settings;
+  CProjectSettings& GetUploadSettings() override { return settings; }
+  void AskForUploadAccount() override {}
+};
+
+// The loopback FTP server of the framework's tests, seen by the test on drive Z:.
+class LoopbackFtp {
+ public:
+  LoopbackFtp() {
+    char dir[128];
+    snprintf(dir, sizeof dir, "/tmp/reportview-ftp-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+    m_dir = dir;
+    CreateDirectoryW(Win(m_dir).c_str(), nullptr);
+    std::wstring cmd = L"/usr/bin/python3 " + std::wstring(LOOPBACK_SERVERS_DIR_W) + L"/loopback_servers.py " +
+          std::wstring(m_dir.begin(), m_dir.end());
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    const std::wstring ports = Win(m_dir + "/ports");
+    for (int i = 0; i < 400 && !Exists(ports); ++i) Sleep(50);
+    std::string text = ReadBytes(ports);
+    unsigned http = 0;
+    sscanf(text.c_str(), "%u %u", &http, &m_port);
+  }
+  ~LoopbackFtp() { WriteBytes(Win(m_dir + "/stop"), ""); }
+  static std::wstring Win(const std::string& unixPath) {
+    std::wstring p(unixPath.begin(), unixPath.end());
+    for (wchar_t& c : p)
+      if (c == L'/') c = L'\\';
+    return L"Z:" + p;
+  }
+  std::wstring Remote(const wchar_t* name) const { return Win(m_dir + "/ftp/") + name; }
+  std::string m_dir;
+  unsigned m_port = 0;
+};
+
+TEST_F(ReportViewTest, UploadSendsTheShownReportUnderItsName) {
+  LoopbackFtp ftp;
+  ASSERT_NE(0u, ftp.m_port) << "the loopback servers did not start";
+  Go(WritePage(L"up load.htm", "<p>the uploaded report</p>"));
+  ScopedMenuApp app;
+  CUploadMainWnd main;
+  main.Attach(host_);
+  app.m_app->m_pMainWnd = &main;
+  main.settings.m_strFtpServer.Format(L"127.0.0.1:%u", ftp.m_port);
+  main.settings.m_strFtpAccount = L"tarvik";
+  main.settings.m_strFtpPassword = L"secret";
+  view_->SendMessage(WM_COMMAND, ID_UPLOAD_REPORT_FTP);
+  ASSERT_EQ(1u, boxes_.size());
+  EXPECT_EQ(L"The report uploaded  successfully!", boxes_[0]);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), boxTypes_[0] & MB_ICONMASK);
+  EXPECT_EQ("<p>the uploaded report</p>", ReadBytes(ftp.Remote(L"up load.htm")));
+
+  boxes_.clear();
+  main.settings.m_strFtpPassword = L"wrong";
+  view_->SendMessage(WM_COMMAND, ID_UPLOAD_REPORT_FTP);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(L"Fail to upload the report!", boxes_.back());
+  app.m_app->m_pMainWnd = nullptr;
+  main.Detach();
 }
 
 TEST_F(ReportViewTest, UploadWithoutTheProgramsFrameFails) {
