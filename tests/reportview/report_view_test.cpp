@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis_report_view.h"
@@ -124,7 +125,7 @@ class ReportViewTest : public testing::Test {
         UINT state = GetMenuState(hPopup, static_cast<UINT>(i), MF_BYPOSITION);
         menu_.push_back({GetMenuItemID(hPopup, i), !(state & (MF_GRAYED | MF_DISABLED)), text});
       }
-      return 0;
+      return std::exchange(popupChoice_, 0u);
     });
 
     host_ = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr, nullptr, nullptr);
@@ -171,6 +172,7 @@ class ReportViewTest : public testing::Test {
   std::vector<UINT> boxTypes_;
   std::vector<MenuItem> menu_;
   std::wstring filePath_, fileDialogName_, donePath_;
+  UINT popupChoice_ = 0;  // the command the next popup menu answers
 };
 
 // An extended application object with the page's menu registered, for the length of a test.
@@ -311,6 +313,31 @@ TEST_F(ReportViewTest, ContextMenuThroughTheManagerWithUploadOffOnTheDefaultPage
   ASSERT_EQ(S_OK, view_->OnShowContextMenu(0, &pt, nullptr, nullptr));
   ASSERT_EQ(expected.size(), menu_.size());
   EXPECT_TRUE(menu_.back().enabled);
+
+  // The chosen command reaches the page: Go Report Cover shows the default page again.
+  popupChoice_ = ID_GO_REPORT_COVER;
+  ASSERT_EQ(S_OK, view_->OnShowContextMenu(0, &pt, nullptr, nullptr));
+  ASSERT_TRUE(WaitFor([&] { return view_->GetLocationName() == L"TarvikDefaultReport.htm" && !view_->GetBusy(); }));
+}
+
+TEST_F(ReportViewTest, HistoryEntriesOfTheDefaultPageOpenTheirReports) {
+  const std::wstring folder = TempFolder(L"history");
+  WriteBytes(folder + L"First.htm", "<p>first</p>");
+  WriteBytes(folder + L"Second.htm", "<p>second</p>");
+  CLastReportList history = {new CLastReportInfo(L"first.exe", (folder + L"First.htm").c_str()),
+                             new CLastReportInfo(L"second.exe", (folder + L"Second.htm").c_str())};
+  const std::wstring page = folder + L"TarvikDefaultReport.htm";
+  ASSERT_TRUE(BuildDefaultReportFile(CAnalysisReportView::GetCoverPagePath(), page.c_str(), history,
+                                     L"images/RecentRpt.gif\""));
+  for (CLastReportInfo* p : history) delete p;
+  Go(page);
+  htmlview::Node* link = FindLink(view_->GetBrowser()->Root(), L"Second.htm");
+  ASSERT_NE(nullptr, link);
+  Click(link);
+  ASSERT_TRUE(WaitFor([&] { return view_->GetLocationName() == L"second.htm" && !view_->GetBusy(); }))
+      << static_cast<LPCWSTR>(view_->GetLocationURL());
+  EXPECT_NE(nullptr, FirstElement(view_->GetBrowser()->Root(), L"p"));
+  EXPECT_TRUE(shell_.empty());
 }
 
 TEST_F(ReportViewTest, BackWithoutHistoryStaysAndBackForwardMoveBetweenPages) {
