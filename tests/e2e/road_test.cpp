@@ -212,6 +212,37 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     Shot("05-stopped");
   }
 
+  // Save As, Clear (Yes), Open: the project brings back the rows it was saved with.
+  {
+    SCOPED_TRACE("step Save As, Clear, Open");
+    std::map<std::string, long> saved;
+    for (const char* page : {"file", "registry", "process"}) saved[page] = ListCount(run, page);
+    const std::wstring project = run.Folder() + L"\\road.tpj";
+    size_t mark = run->Mark();
+    run->Ask(L"file " + project);
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    ASSERT_TRUE(run->WaitFor("modal file ", nullptr, mark)) << Joined(run->Since(mark));
+    ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(project.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "Save As wrote no project: " << Joined(run->Since(mark));
+    EXPECT_TRUE(run->Sync());
+
+    mark = run->Mark();
+    run->Ask(L"answer 6");  // IDYES
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_CLEAR_DATA_BUTTON, 0);
+    ASSERT_TRUE(run->WaitFor("capture cleared", nullptr, mark)) << Joined(run->Since(mark));
+    EXPECT_TRUE(WaitUntil([&] { return ListCount(run, "file") < saved["file"]; })) << "Clear kept the rows";
+    Shot("06-cleared");
+
+    mark = run->Mark();
+    run->Ask(L"file " + project);
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_FILE_OPEN, 0);
+    ASSERT_TRUE(run->WaitFor("modal file ", nullptr, mark)) << Joined(run->Since(mark));
+    for (const auto& [page, count] : saved)
+      EXPECT_TRUE(WaitUntil([&, page = page, count = count] { return ListCount(run, page) == count; }))
+          << page << " list: " << ListCount(run, page) << " rows after Open, " << count << " saved";
+    Shot("07-opened");
+  }
+
   EXPECT_TRUE(run->Since(0, "msgbox 0x10").empty()) << Joined(run->Since(0, "msgbox "));
   ASSERT_TRUE(run->Close()) << "step close";
 }
