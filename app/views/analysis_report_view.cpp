@@ -6,11 +6,11 @@
 #include "export_success_dialog.h"
 #include "ftp_upload.h"
 #include "html_dom.h"
-#include "main_frame.h"
+#include "module_util.h"
+#include "process_tree_view.h"
 #include "report_generator.h"
 #include "resource.h"
 #include "site_address.h"
-#include "tarvik_app.h"
 #include "tarvik_doc.h"
 #include "testmode.h"
 #include "text_util.h"
@@ -211,8 +211,9 @@ CAnalysisReportView::~CAnalysisReportView() {
   delete m_pEventHandler;
 }
 
-CString CAnalysisReportView::GetCoverPagePath() { return CTarvikApp::GetDataFolder() + L"/TempReportCover.htm"; }
-CString CAnalysisReportView::GetDefaultReportPath() { return CTarvikApp::GetDataFolder() + L"/TarvikDefaultReport.htm"; }
+// The program folder's "data", where the main frame puts the cover it fetched.
+CString CAnalysisReportView::GetCoverPagePath() { return GetModuleDirectory(nullptr) + L"data/TempReportCover.htm"; }
+CString CAnalysisReportView::GetDefaultReportPath() { return GetModuleDirectory(nullptr) + L"data/TarvikDefaultReport.htm"; }
 
 void CAnalysisReportView::OnInitialUpdate() {
   if (!m_pEventHandler) m_pEventHandler = new CDocEvtHandler(this);
@@ -223,9 +224,10 @@ void CAnalysisReportView::OnInitialUpdate() {
 }
 
 BOOL CAnalysisReportView::BuildDefaultReport() {
-  CTarvikApp* pApp = dynamic_cast<CTarvikApp*>(AfxGetApp());
+  // The history is the application's settings' one, which report creation enters reports in.
+  CProjectSettings* pSettings = GetReportHost().GetSettings();
   CLastReportList none;
-  CLastReportList& history = pApp ? pApp->GetSettings().m_arrLastReports : none;
+  CLastReportList& history = pSettings ? pSettings->m_arrLastReports : none;
   return BuildDefaultReportFile(GetCoverPagePath(), GetDefaultReportPath(), history,
                                 GetRecentReportIconAddress() + L"\"");
 }
@@ -323,12 +325,25 @@ HRESULT CAnalysisReportView::OnShowContextMenu(DWORD, LPPOINT ppt, LPUNKNOWN, LP
   return S_OK;
 }
 
+namespace {
+
+BOOL CALLBACK FindTreePane(HWND hWnd, LPARAM lParam) {
+  if (auto* pTree = DYNAMIC_DOWNCAST(CProcessTreeView, CWnd::FromHandlePermanent(hWnd))) {
+    *reinterpret_cast<CProcessTreeView**>(lParam) = pTree;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void CAnalysisReportView::OnCreateReport() {
   CWnd* pMainWnd = AfxGetMainWnd();
   if (!pMainWnd) return;
-  CMainFrame* pFrame = DYNAMIC_DOWNCAST(CMainFrame, pMainWnd);
-  CTarvikDoc* pDoc = pFrame ? pFrame->m_pDocument : DYNAMIC_DOWNCAST(CTarvikDoc, GetDocument());
-  CTarvikDoc::CreateReport(pDoc, pFrame ? pFrame->m_wndProcessTree.GetSelectedProcess() : nullptr);
+  // The process tree pane lives in the main window, wherever it is docked.
+  CProcessTreeView* pTree = nullptr;
+  ::EnumChildWindows(pMainWnd->m_hWnd, FindTreePane, reinterpret_cast<LPARAM>(&pTree));
+  CTarvikDoc::CreateReport(DYNAMIC_DOWNCAST(CTarvikDoc, GetDocument()), pTree ? pTree->GetSelectedProcess() : nullptr);
 }
 
 void CAnalysisReportView::OnOpenReport() {

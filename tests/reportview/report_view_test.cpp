@@ -14,7 +14,7 @@
 #include "html_dom.h"
 #include "message_pump.h"
 #include "resource.h"
-#include "tarvik_app.h"
+#include "module_util.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ class ReportViewTest : public testing::Test {
   void SetUp() override {
     OleInitialize(nullptr);
     // The cover page where the program keeps it, with the site's address filled in as the site does.
-    CreateDirectoryW(CTarvikApp::GetDataFolder(), nullptr);
+    CreateDirectoryW(GetModuleDirectory(nullptr) + L"data", nullptr);
     std::string cover = ReadBytes(TARVIK_SITE_DIR L"/TempReportCover.htm");
     ASSERT_FALSE(cover.empty());
     for (size_t at; (at = cover.find("{site}")) != std::string::npos;) cover.replace(at, 6, "http://h");
