@@ -45,19 +45,21 @@ long ListCount(CProgramRun& run, const std::string& page) {
 
 struct TreeItem {
   int nDepth;
+  POINT pt;
   std::string text;
 };
 
-std::vector<TreeItem> TreeItems(CProgramRun& run) {
+std::vector<TreeItem> TreeItems(CProgramRun& run, HWND* phTree = nullptr) {
   size_t mark = run->Mark();
   run->Ask(L"tree");
   std::vector<TreeItem> items;
-  for (const std::string& line : run->Since(mark, "tree item ")) {
+  for (const std::string& line : run->Since(mark, "tree ")) {
     TreeItem item = {};
     void* h = nullptr;
-    long x = 0, y = 0;
     int nText = 0;
-    if (std::sscanf(line.c_str(), "tree item %d %p %ld %ld %n", &item.nDepth, &h, &x, &y, &nText) == 4) {
+    if (phTree && std::sscanf(line.c_str(), "tree window %p", &h) == 1) *phTree = static_cast<HWND>(h);
+    if (std::sscanf(line.c_str(), "tree item %d %p %ld %ld %n", &item.nDepth, &h, &item.pt.x, &item.pt.y, &nText) ==
+        4) {
       item.text = line.substr(static_cast<size_t>(nText));
       items.push_back(item);
     }
@@ -74,6 +76,55 @@ bool ChildBelow(const std::vector<TreeItem>& items, const std::string& parent, c
   }
   return false;
 }
+
+// A folder with everything below it, as the program's installation carries it.
+void CopyTree(const std::wstring& from, const std::wstring& to) {
+  ::CreateDirectoryW(to.c_str(), nullptr);
+  WIN32_FIND_DATAW fd;
+  HANDLE h = ::FindFirstFileW((from + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      CopyTree(from + L"\\" + name, to + L"\\" + name);
+    else
+      ::CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
+  } while (::FindNextFileW(h, &fd));
+  ::FindClose(h);
+}
+
+// Reports go to Documents\tarvik: the test's own folder stands in for Documents meanwhile.
+class DocumentsRedirect {
+ public:
+  explicit DocumentsRedirect(const std::wstring& folder) {
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &m_hKey, nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    WCHAR szOld[MAX_PATH] = {};
+    DWORD cb = sizeof szOld;
+    m_bHadValue = ::RegQueryValueExW(m_hKey, L"Personal", nullptr, nullptr, reinterpret_cast<BYTE*>(szOld), &cb) ==
+                  ERROR_SUCCESS;
+    if (m_bHadValue) m_old = szOld;
+    ::RegSetValueExW(m_hKey, L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                     static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
+  }
+  ~DocumentsRedirect() {
+    if (!m_hKey) return;
+    if (m_bHadValue)
+      ::RegSetValueExW(m_hKey, L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(m_old.c_str()),
+                       static_cast<DWORD>((m_old.size() + 1) * sizeof(WCHAR)));
+    else
+      ::RegDeleteValueW(m_hKey, L"Personal");
+    ::RegCloseKey(m_hKey);
+  }
+
+ private:
+  static constexpr WCHAR kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  HKEY m_hKey = nullptr;
+  bool m_bHadValue = false;
+  std::wstring m_old;
+};
 
 // The feed's report: "key value" lines.
 std::map<std::string, unsigned long> ReadReport(const std::wstring& path) {
@@ -138,6 +189,12 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
   ASSERT_NE(site.Port(), 0u) << "step start: the site stand-in did not start";
   m_run = std::make_unique<CProgramRun>(L"road");
   CProgramRun& run = *m_run;
+  const std::wstring documents = run.Folder() + L"\\Documents";
+  ::CreateDirectoryW(documents.c_str(), nullptr);
+  DocumentsRedirect redirect(documents);
+  // The report templates travel with the program.
+  const std::wstring exe = TARVIK_EXE;
+  CopyTree(exe.substr(0, exe.find_last_of(L"\\/")) + L"\\ReportTemplates", run.Folder() + L"\\ReportTemplates");
   run.SetEnvironment(L"TARVIK_SITE", std::wstring(site.Url(L"/tarvik").GetString()));
   run.SetEnvironment(L"TARVIK_ENGINE_FEED", L"1");
 
@@ -212,6 +269,34 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     Shot("05-stopped");
   }
 
+  // setup.exe clicked in the tree, Create Report: its report lands in Documents\tarvik with
+  // the files it made and changed, the library it dropped and its child.
+  {
+    SCOPED_TRACE("step Create Report");
+    HWND hTree = nullptr;
+    std::vector<TreeItem> items = TreeItems(run, &hTree);
+    const TreeItem* pSetup = nullptr;
+    for (const TreeItem& item : items)
+      if (item.text.rfind("setup.exe (", 0) == 0 && item.pt.y > 0) pSetup = &item;
+    ASSERT_TRUE(hTree && pSetup) << "no visible setup.exe in the tree";
+    ClickAt(hTree, pSetup->pt);
+    EXPECT_TRUE(run->Sync());
+    size_t mark = run->Mark();
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_CREATE_REPORTS_BUTTON, 0);
+    const std::wstring report = documents + L"\\tarvik\\setup.htm";
+    ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(report.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "no " << std::string(report.begin(), report.end()) << "\n" << Joined(run->Since(mark));
+    std::string html;
+    EXPECT_TRUE(WaitUntil([&] {
+      html = web_test::ReadFileBytes(CString(report.c_str()));
+      for (const char* text : {"setup.exe", "autorun.inf", "win.ini", "helper.dll", "updater.exe"})
+        if (html.find(text) == std::string::npos) return false;
+      return true;
+    })) << html.substr(0, 2000);
+    EXPECT_TRUE(run->Sync());
+    Shot("06-report");
+  }
+
   // Save As, Clear (Yes), Open: the project brings back the rows it was saved with.
   {
     SCOPED_TRACE("step Save As, Clear, Open");
@@ -231,7 +316,7 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     ::PostMessageW(run->Frame(), WM_COMMAND, ID_CLEAR_DATA_BUTTON, 0);
     ASSERT_TRUE(run->WaitFor("capture cleared", nullptr, mark)) << Joined(run->Since(mark));
     EXPECT_TRUE(WaitUntil([&] { return ListCount(run, "file") < saved["file"]; })) << "Clear kept the rows";
-    Shot("06-cleared");
+    Shot("07-cleared");
 
     mark = run->Mark();
     run->Ask(L"file " + project);
@@ -240,8 +325,9 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     for (const auto& [page, count] : saved)
       EXPECT_TRUE(WaitUntil([&, page = page, count = count] { return ListCount(run, page) == count; }))
           << page << " list: " << ListCount(run, page) << " rows after Open, " << count << " saved";
-    Shot("07-opened");
+    Shot("08-opened");
   }
+
 
   EXPECT_TRUE(run->Since(0, "msgbox 0x10").empty()) << Joined(run->Since(0, "msgbox "));
   ASSERT_TRUE(run->Close()) << "step close";
