@@ -32,7 +32,7 @@
 namespace {
 
 constexpr double kPingEvery = 0.050;
-constexpr double kIdleSeconds = 3.0;
+constexpr int kIdleSeconds = 5;
 constexpr double kBatchEvery = 0.010;
 // A feed that falls this far behind its rate runs at what the device path takes instead.
 constexpr double kMostBehind = 0.100;
@@ -268,8 +268,13 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   CPinger pinger(run->Frame());
+  // Idle with the same questions once a second as during the flood, so that both phases carry
+  // the probe's own load.
   const Sample start = Take(run, hProcess);
-  ::Sleep(static_cast<DWORD>(kIdleSeconds * 1000));
+  for (int second = 1; second <= kIdleSeconds; ++second) {
+    ::Sleep(1000);
+    Take(run, hProcess);
+  }
   const std::vector<double> idle = pinger.Samples(0);
   const double idleP99 = Percentile(idle, 0.99), idleMax = Max(idle);
   std::printf("idle: round trip p99 %.2f ms, max %.2f ms (%zu pings); PagefileUsage %.1f MB\n", idleP99, idleMax,
@@ -341,7 +346,9 @@ int wmain(int argc, wchar_t** argv) {
   bool bBound = peak <= bound;
   std::printf("goal memory within start + log budgets + 16 MB: peak %.1f MB, bound %.1f MB: %s\n", peak, bound,
               Verdict(bBound));
-  bool bCurrent = settled.nCount == later.nCount && settled.bottomNo == later.bottomNo && settled.nCount > 0;
+  // The bottom row is the last record logged, and nothing more comes later.
+  bool bCurrent = settled.nCount == later.nCount && settled.bottomNo == later.bottomNo && settled.nCount > 0 &&
+                  settled.bottomNo == std::to_string(total);
   std::printf("goal count and bottom row current 1.1 s after the last record: count %d / %d, bottom No. %s / %s: %s\n",
               settled.nCount, later.nCount, settled.bottomNo.c_str(), later.bottomNo.c_str(), Verdict(bCurrent));
 
