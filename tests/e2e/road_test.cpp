@@ -329,8 +329,21 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
   }
 
 
-  EXPECT_TRUE(run->Since(0, "msgbox 0x10").empty()) << Joined(run->Since(0, "msgbox "));
-  ASSERT_TRUE(run->Close()) << "step close";
+  // close, start again, close: no error box on the way, and the driver services leave with the
+  // program.
+  {
+    SCOPED_TRACE("step close and start again");
+    EXPECT_TRUE(run->Since(0, "msgbox 0x10").empty()) << Joined(run->Since(0, "msgbox "));
+    ASSERT_TRUE(run->Close());
+    EXPECT_EQ(run->ExitCode(), 0u);
+    run.Restart();
+    ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+    Shot("09-started-again");
+    EXPECT_TRUE(run->Since(0, "msgbox ").empty()) << Joined(run->Since(0, "msgbox "));
+    ASSERT_TRUE(run->Close());
+    EXPECT_EQ(run->ExitCode(), 0u);
+    EXPECT_TRUE(WaitUntil([] { return !ServiceExists(L"VyrFileMonDriver") && !ServiceExists(L"VyrPMDriver"); }));
+  }
 }
 
 }  // namespace
