@@ -32,7 +32,7 @@
 namespace {
 
 constexpr double kPingEvery = 0.050;
-constexpr int kIdleSeconds = 5;
+constexpr int kIdleSeconds = 10;  // 200 pings: a p99 steadier than the few slowest
 constexpr double kBatchEvery = 0.010;
 // A feed that falls this far behind its rate runs at what the device path takes instead.
 constexpr double kMostBehind = 0.100;
@@ -277,8 +277,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::vector<double> idle = pinger.Samples(0);
   const double idleP99 = Percentile(idle, 0.99), idleMax = Max(idle);
-  std::printf("idle: round trip p99 %.2f ms, max %.2f ms (%zu pings); PagefileUsage %.1f MB\n", idleP99, idleMax,
-              idle.size(), start.pagefileMB);
+  std::printf("idle: round trip median %.2f ms, p99 %.2f ms, max %.2f ms (%zu pings); PagefileUsage %.1f MB\n",
+              Percentile(idle, 0.5), idleP99, idleMax, idle.size(), start.pagefileMB);
   std::printf("flood: %u records/s into the file-system stand-in for %.0f s\n", rate, seconds);
   std::printf("%4s %10s %10s %8s %10s %9s %6s %9s %9s\n", "s", "logged", "counter", "count", "bottom No.", "MB",
               "pings", "p99 ms", "max ms");
@@ -325,6 +325,7 @@ int wmain(int argc, wchar_t** argv) {
   if (feeder.Idle()) std::printf("dropped as idle by the driver: %llu\n", static_cast<unsigned long long>(feeder.Idle()));
 
   const double floodP99 = Percentile(flood, 0.99), floodMax = Max(flood);
+  std::printf("flood: round trip median %.2f ms (%zu pings)\n", Percentile(flood, 0.5), flood.size());
   bool bCounter = settled.nFileCounter >= 0 && static_cast<uint64_t>(later.nFileCounter) == total;
   std::printf("goal counter = records logged: %ld at +1.1 s, %ld at +4.1 s, %llu logged: %s\n", settled.nFileCounter,
               later.nFileCounter, static_cast<unsigned long long>(total), Verdict(bCounter));
