@@ -269,6 +269,62 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     Shot("05-stopped");
   }
 
+  // setup.exe clicked in the tree, then its root: the lists show its rows only, then all.
+  {
+    SCOPED_TRACE("step tree selection");
+    HWND hTree = nullptr;
+    std::vector<TreeItem> items = TreeItems(run, &hTree);
+    const TreeItem* pSetup = nullptr;
+    const TreeItem* pRoot = nullptr;
+    for (const TreeItem& item : items) {
+      if (item.nDepth == 0 && !pSetup) pRoot = &item;
+      if (item.text.rfind("setup.exe (", 0) == 0 && item.pt.y > 0) pSetup = &item;
+    }
+    ASSERT_TRUE(hTree && pSetup && pRoot) << "no visible setup.exe in the tree";
+    const long all = ListCount(run, "file");
+    ClickAt(hTree, pSetup->pt);
+    EXPECT_TRUE(WaitUntil([&] {
+      long n = ListCount(run, "file");
+      return n > 0 && n < all;
+    })) << ListCount(run, "file") << " of " << all << " rows with setup.exe selected";
+    ClickAt(hTree, pRoot->pt);
+    EXPECT_TRUE(WaitUntil([&] { return ListCount(run, "file") == all; }))
+        << ListCount(run, "file") << " of " << all << " rows with the root selected";
+  }
+
+
+  // Save As, Clear (Yes), Open: the project brings back the rows it was saved with.
+  {
+    SCOPED_TRACE("step Save As, Clear, Open");
+    std::map<std::string, long> saved;
+    for (const char* page : {"file", "registry", "process"}) saved[page] = ListCount(run, page);
+    const std::wstring project = run.Folder() + L"\\road.tpj";
+    size_t mark = run->Mark();
+    run->Ask(L"file " + project);
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_FILE_SAVE_AS, 0);
+    ASSERT_TRUE(run->WaitFor("modal file ", nullptr, mark)) << Joined(run->Since(mark));
+    ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(project.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "Save As wrote no project: " << Joined(run->Since(mark));
+    EXPECT_TRUE(run->Sync());
+
+    mark = run->Mark();
+    run->Ask(L"answer 6");  // IDYES
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_CLEAR_DATA_BUTTON, 0);
+    ASSERT_TRUE(run->WaitFor("capture cleared", nullptr, mark)) << Joined(run->Since(mark));
+    EXPECT_TRUE(WaitUntil([&] { return ListCount(run, "file") < saved["file"]; })) << "Clear kept the rows";
+    Shot("06-cleared");
+
+    mark = run->Mark();
+    run->Ask(L"file " + project);
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_FILE_OPEN, 0);
+    ASSERT_TRUE(run->WaitFor("modal file ", nullptr, mark)) << Joined(run->Since(mark));
+    for (const auto& [page, count] : saved)
+      EXPECT_TRUE(WaitUntil([&, page = page, count = count] { return ListCount(run, page) == count; }))
+          << page << " list: " << ListCount(run, page) << " rows after Open, " << count << " saved";
+    Shot("07-opened");
+  }
+
+
   // setup.exe clicked in the tree, Create Report: its report lands in Documents\tarvik with
   // the files it made and changed, the library it dropped and its child.
   {
@@ -294,40 +350,8 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
       return true;
     })) << html.substr(0, 2000);
     EXPECT_TRUE(run->Sync());
-    Shot("06-report");
+    Shot("08-report");
   }
-
-  // Save As, Clear (Yes), Open: the project brings back the rows it was saved with.
-  {
-    SCOPED_TRACE("step Save As, Clear, Open");
-    std::map<std::string, long> saved;
-    for (const char* page : {"file", "registry", "process"}) saved[page] = ListCount(run, page);
-    const std::wstring project = run.Folder() + L"\\road.tpj";
-    size_t mark = run->Mark();
-    run->Ask(L"file " + project);
-    ::PostMessageW(run->Frame(), WM_COMMAND, ID_FILE_SAVE_AS, 0);
-    ASSERT_TRUE(run->WaitFor("modal file ", nullptr, mark)) << Joined(run->Since(mark));
-    ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(project.c_str()) != INVALID_FILE_ATTRIBUTES; }))
-        << "Save As wrote no project: " << Joined(run->Since(mark));
-    EXPECT_TRUE(run->Sync());
-
-    mark = run->Mark();
-    run->Ask(L"answer 6");  // IDYES
-    ::PostMessageW(run->Frame(), WM_COMMAND, ID_CLEAR_DATA_BUTTON, 0);
-    ASSERT_TRUE(run->WaitFor("capture cleared", nullptr, mark)) << Joined(run->Since(mark));
-    EXPECT_TRUE(WaitUntil([&] { return ListCount(run, "file") < saved["file"]; })) << "Clear kept the rows";
-    Shot("07-cleared");
-
-    mark = run->Mark();
-    run->Ask(L"file " + project);
-    ::PostMessageW(run->Frame(), WM_COMMAND, ID_FILE_OPEN, 0);
-    ASSERT_TRUE(run->WaitFor("modal file ", nullptr, mark)) << Joined(run->Since(mark));
-    for (const auto& [page, count] : saved)
-      EXPECT_TRUE(WaitUntil([&, page = page, count = count] { return ListCount(run, page) == count; }))
-          << page << " list: " << ListCount(run, page) << " rows after Open, " << count << " saved";
-    Shot("08-opened");
-  }
-
 
   // close, start again, close: no error box on the way, and the driver services leave with the
   // program.
