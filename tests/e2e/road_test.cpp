@@ -1,6 +1,7 @@
 // The program as a new user meets it: a fresh program folder and profile, the maker's site on
 // the loopback address, Start through the capture settings, the demo trace played by the feed
-// into the capture, and what the lists and the process tree then hold. Every step writes a
+// into the capture, what the lists and the process tree then hold, Stop, a project saved,
+// cleared and opened again, a report of the installer, and a second start. Every step writes a
 // screenshot and names itself when it fails.
 #include <gtest/gtest.h>
 
