@@ -44,6 +44,15 @@ long ListCount(CProgramRun& run, const std::string& page) {
   return n;
 }
 
+// Where the Report page's view stands; empty without an answer.
+std::string ReportLocation(CProgramRun& run) {
+  size_t mark = run->Mark();
+  run->Ask(L"report");
+  std::string line;
+  if (!run->WaitFor("report location ", &line, mark)) return "";
+  return line.substr(16);
+}
+
 struct TreeItem {
   int nDepth;
   POINT pt;
@@ -350,6 +359,8 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
         if (html.find(text) == std::string::npos) return false;
       return true;
     })) << html.substr(0, 2000);
+    EXPECT_TRUE(WaitUntil([&] { return ReportLocation(run).find("setup.htm") != std::string::npos; }))
+        << "the Report page shows " << ReportLocation(run);
     EXPECT_TRUE(run->Sync());
     Shot("08-report");
   }
