@@ -216,6 +216,12 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
         << run.StateLine("title ");
     EXPECT_EQ(run.StateLine("page "), "page 0");
     EXPECT_TRUE(run->Since(0, "msgbox ").empty()) << Joined(run->Since(0, "msgbox "));
+    // The Report page's cover comes from the site.
+    const std::wstring cover = run.Folder() + L"\\data\\TempReportCover.htm";
+    EXPECT_TRUE(WaitUntil([&] { return !web_test::ReadFileBytes(CString(cover.c_str())).empty(); }))
+        << "no report cover from the site";
+    EXPECT_TRUE(WaitUntil([&] { return ReportLocation(run).find("TarvikDefaultReport.htm") != std::string::npos; }))
+        << "the Report page shows " << ReportLocation(run);
     Shot("01-start");
   }
 
