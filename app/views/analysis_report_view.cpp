@@ -220,7 +220,9 @@ void CAnalysisReportView::OnInitialUpdate() {
   s_pTestView = this;
   RegisterTestQuestions();
   CHtmlView::OnInitialUpdate();
-  OnGoReportCover();
+  // The page is made once start-up is over: the frame and its pages are created before the
+  // application reads its settings file, and with it the report history the page lists.
+  PostMessage(WM_COMMAND, ID_GO_REPORT_COVER);
 }
 
 BOOL CAnalysisReportView::BuildDefaultReport() {

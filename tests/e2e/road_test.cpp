@@ -380,6 +380,11 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     EXPECT_EQ(run->ExitCode(), 0u);
     run.Restart();
     ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+    // The history kept in the settings file lists the report on the Report page's start page.
+    const std::wstring start = run.Folder() + L"\\data\\TarvikDefaultReport.htm";
+    EXPECT_TRUE(WaitUntil([&] {
+      return web_test::ReadFileBytes(CString(start.c_str())).find("setup.htm") != std::string::npos;
+    })) << web_test::ReadFileBytes(CString(start.c_str()));
     Shot("09-started-again");
     EXPECT_TRUE(run->Since(0, "msgbox ").empty()) << Joined(run->Since(0, "msgbox "));
     ASSERT_TRUE(run->Close());
