@@ -14,6 +14,7 @@
 #include "dispatch_sink.h"
 #include "engine_feed.h"
 #include "net_activity_view.h"
+#include "test_app_environment.h"
 #include "resource.h"
 #include "tarvik_doc.h"
 #include "view_host.h"
@@ -103,27 +104,8 @@ class CTestActivityHost : public CActivityPageHost {
   void ApplyFilterForProcessEvent(CProcessInfo*, BOOL) override {}
 };
 
-class NetworkEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    m_app = new CWinAppEx;
-    m_app->InitContextMenuManager();
-    m_frame.Attach(SharedTestFrame());
-    m_app->m_pMainWnd = &m_frame;
-    GetGlobalData()->UpdateFonts();
-  }
-  void TearDown() override {
-    m_app->m_pMainWnd = nullptr;
-    m_frame.Detach();
-  }
-
- private:
-  CWinAppEx* m_app = nullptr;
-  CWnd m_frame;
-};
-
-testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new NetworkEnvironment);
+testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new CTestAppEnvironment(SharedTestFrame));
 
 std::vector<std::wstring> ColumnTitles(CMFCListCtrlEx& list) {
   std::vector<std::wstring> titles;

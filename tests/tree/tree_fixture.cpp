@@ -1,6 +1,7 @@
 #include "tree_fixture.h"
 
 #include "resource.h"
+#include "test_app_environment.h"
 
 namespace {
 
@@ -22,29 +23,11 @@ HWND SharedTreeFrame() {
   return hFrame;
 }
 
-// COM, the application object with the pane's context menu kept, once for the whole run.
-class TreeEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    m_app = new CWinAppEx;
-    m_app->InitContextMenuManager();
-    m_app->GetContextMenuManager()->AddMenu(L"ProcessTree", IDR_PROCESS_TREE_MENU);
-    m_frame.Attach(SharedTreeFrame());
-    m_app->m_pMainWnd = &m_frame;
-    GetGlobalData()->UpdateFonts();
-  }
-  void TearDown() override {
-    m_app->m_pMainWnd = nullptr;
-    m_frame.Detach();
-  }
+// The application object with the pane's context menu kept.
+void KeepTreeMenu(CWinAppEx* pApp) { pApp->GetContextMenuManager()->AddMenu(L"ProcessTree", IDR_PROCESS_TREE_MENU); }
 
- private:
-  CWinAppEx* m_app = nullptr;
-  CWnd m_frame;
-};
-
-testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new TreeEnvironment);
+testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new CTestAppEnvironment(SharedTreeFrame, KeepTreeMenu));
 
 }  // namespace
 

@@ -1,32 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "test_app_environment.h"
 
 namespace {
 
-// COM, the application object the pages ask for their main window and context menus, once for
-// the whole run.
-class ViewsEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    m_app = new CWinAppEx;
-    m_app->InitContextMenuManager();
-    m_frame.Attach(SharedTestFrame());
-    m_app->m_pMainWnd = &m_frame;
-    GetGlobalData()->UpdateFonts();
-  }
-  void TearDown() override {
-    m_app->m_pMainWnd = nullptr;
-    m_frame.Detach();
-  }
-
- private:
-  CWinAppEx* m_app = nullptr;
-  CWnd m_frame;
-};
-
-testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new ViewsEnvironment);
+// The application object the pages ask for their main window and context menus.
+testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new CTestAppEnvironment(SharedTestFrame));
 
 }  // namespace
 
