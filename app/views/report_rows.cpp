@@ -4,7 +4,13 @@
 #include "event_views.h"
 #include "htmlview.h"
 #include "list_cells.h"
-#include "page_placeholders.h"
+#include "analysis_report_view.h"
+#include "dashboard_view.h"
+#include "doc_message_view.h"
+#include "event_property_pane.h"
+#include "event_views.h"
+#include "net_activity_view.h"
+#include "process_tree_view.h"
 #include "tarvik_doc.h"
 
 namespace {

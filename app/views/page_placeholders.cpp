@@ -1,1 +1,0 @@
-#include "page_placeholders.h"
