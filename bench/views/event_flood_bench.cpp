@@ -114,10 +114,10 @@ class CFeeder {
  private:
   void Run() {
     const std::wstring path = L"C:\\tarvik-flood\\records.dat";
-    FsRecordSpec spec = {};
-    spec.major = FS_MAJOR_WRITE;
-    spec.information = 4096;
-    spec.pid = ::GetCurrentProcessId();
+    FsRecordSpec recordFields = {};
+    recordFields.major = FS_MAJOR_WRITE;
+    recordFields.information = 4096;
+    recordFields.pid = ::GetCurrentProcessId();
     std::vector<uint8_t> record(FS_REC_FIXED + path.size() * 2);
     const uint64_t total = static_cast<uint64_t>(m_rate * m_seconds);
     double paceFrom = m_began;
@@ -143,9 +143,9 @@ class CFeeder {
         const int16_t time[8] = {int16_t(local.wYear), int16_t(local.wMonth),  int16_t(local.wDayOfWeek),
                                  int16_t(local.wDay),  int16_t(local.wHour),   int16_t(local.wMinute),
                                  int16_t(local.wSecond), int16_t(local.wMilliseconds)};
-        std::copy(std::begin(time), std::end(time), spec.time);
-        spec.sequence = sent + 1;
-        record.resize(FsBuildPathRecord(record.data(), FS_REC_FIXED + path.size() * 2, &spec, path.c_str(),
+        std::copy(std::begin(time), std::end(time), recordFields.time);
+        recordFields.sequence = sent + 1;
+        record.resize(FsBuildPathRecord(record.data(), FS_REC_FIXED + path.size() * 2, &recordFields, path.c_str(),
                                         static_cast<uint32_t>(path.size())));
         std::vector<uint8_t> frame(sizeof(StandinFrameHeader) + record.size());
         size_t used = 0;

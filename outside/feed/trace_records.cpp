@@ -48,38 +48,38 @@ FeedRecord FileRecord(const TraceLine& line, const LineFacts& facts, const PathM
   const std::wstring& kind = line.kind;
   bool dir = kind == L"mkdir" || kind == L"opendir" || kind == L"closedir" || kind == L"rmdir" ||
              kind == L"renamedir";
-  FsRecordSpec spec = {};
-  spec.sequence = (*sequence)++;
-  spec.pid = facts.pid;
-  spec.isDirectory = dir ? 1 : 0;
-  for (int i = 0; i < 8; ++i) spec.time[i] = time[i];
-  spec.status = int32_t(uint32_t(Number(line, L"status", 0)));
+  FsRecordSpec recordFields = {};
+  recordFields.sequence = (*sequence)++;
+  recordFields.pid = facts.pid;
+  recordFields.isDirectory = dir ? 1 : 0;
+  for (int i = 0; i < 8; ++i) recordFields.time[i] = time[i];
+  recordFields.status = int32_t(uint32_t(Number(line, L"status", 0)));
   uint32_t options = dir ? kDirectoryFile : kNonDirectoryFile;
   if (kind == L"create" || kind == L"mkdir") {
-    spec.major = FS_MAJOR_CREATE;
-    spec.params[0] = kGenericRead | kGenericWrite;
-    spec.params[1] = kDispositionOverwriteIf << 24 | options;
-    spec.params[2] = dir ? kAttributeDirectory : kAttributeNormal;
-    spec.params[3] = kShareRead;
-    spec.information = uint32_t(Number(line, L"info", kFileCreated));
+    recordFields.major = FS_MAJOR_CREATE;
+    recordFields.params[0] = kGenericRead | kGenericWrite;
+    recordFields.params[1] = kDispositionOverwriteIf << 24 | options;
+    recordFields.params[2] = dir ? kAttributeDirectory : kAttributeNormal;
+    recordFields.params[3] = kShareRead;
+    recordFields.information = uint32_t(Number(line, L"info", kFileCreated));
   } else if (kind == L"open" || kind == L"opendir") {
-    spec.major = FS_MAJOR_CREATE;
-    spec.params[0] = kGenericRead;
-    spec.params[1] = kDispositionOpen << 24 | options;
-    spec.params[3] = kShareRead;
-    spec.information = uint32_t(Number(line, L"info", kFileOpened));
+    recordFields.major = FS_MAJOR_CREATE;
+    recordFields.params[0] = kGenericRead;
+    recordFields.params[1] = kDispositionOpen << 24 | options;
+    recordFields.params[3] = kShareRead;
+    recordFields.information = uint32_t(Number(line, L"info", kFileOpened));
   } else if (kind == L"close" || kind == L"closedir") {
-    spec.major = FS_MAJOR_CLOSE;
+    recordFields.major = FS_MAJOR_CLOSE;
   } else if (kind == L"read" || kind == L"write") {
-    spec.major = kind == L"read" ? FS_MAJOR_READ : FS_MAJOR_WRITE;
+    recordFields.major = kind == L"read" ? FS_MAJOR_READ : FS_MAJOR_WRITE;
     uint64_t offset = Number(line, L"offset", 0);
-    spec.params[0] = uint32_t(Number(line, L"length", 0));
-    spec.params[2] = uint32_t(offset);
-    spec.params[3] = uint32_t(offset >> 32);
-    spec.information = spec.params[0];
+    recordFields.params[0] = uint32_t(Number(line, L"length", 0));
+    recordFields.params[2] = uint32_t(offset);
+    recordFields.params[3] = uint32_t(offset >> 32);
+    recordFields.information = recordFields.params[0];
   } else if (kind == L"delete" || kind == L"rmdir") {
-    spec.major = FS_MAJOR_SET_INFO;
-    spec.params[0] = FS_INFO_CLASS_DISPOSITION;
+    recordFields.major = FS_MAJOR_SET_INFO;
+    recordFields.params[0] = FS_INFO_CLASS_DISPOSITION;
   }
   std::wstring path = paths.DevicePath(line.Field(L"path"));
   FeedRecord record{FeedDevice::kFileSystem, 0, {}};
@@ -88,10 +88,10 @@ FeedRecord FileRecord(const TraceLine& line, const LineFacts& facts, const PathM
   uint32_t size = 0;
   if (kind == L"rename" || kind == L"renamedir") {
     std::wstring to = paths.DevicePath(line.Field(L"to"));
-    size = FsBuildRenameRecord(record.bytes.data(), record.bytes.size(), &spec, path.c_str(),
+    size = FsBuildRenameRecord(record.bytes.data(), record.bytes.size(), &recordFields, path.c_str(),
                                uint32_t(path.size()), to.c_str(), uint32_t(to.size()));
   } else {
-    size = FsBuildPathRecord(record.bytes.data(), record.bytes.size(), &spec, path.c_str(),
+    size = FsBuildPathRecord(record.bytes.data(), record.bytes.size(), &recordFields, path.c_str(),
                              uint32_t(path.size()));
   }
   record.bytes.resize(size);

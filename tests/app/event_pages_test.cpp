@@ -90,15 +90,15 @@ class CPicture {
 
 // A file-system record of the stand-in driver from this test's process.
 std::vector<uint8_t> FileRecord(uint64_t nSequence, uint8_t nMajor, uint32_t nInformation, const std::wstring& path) {
-  FsRecordSpec spec = {};
-  spec.sequence = nSequence;
-  spec.major = nMajor;
-  spec.information = nInformation;
-  spec.pid = ::GetCurrentProcessId();
+  FsRecordSpec recordFields = {};
+  recordFields.sequence = nSequence;
+  recordFields.major = nMajor;
+  recordFields.information = nInformation;
+  recordFields.pid = ::GetCurrentProcessId();
   const int16_t kTime[8] = {2027, 1, 2, 6, 30, 15, static_cast<int16_t>(100 + nSequence), 6};
-  std::copy(std::begin(kTime), std::end(kTime), spec.time);
+  std::copy(std::begin(kTime), std::end(kTime), recordFields.time);
   std::vector<uint8_t> record(FS_REC_FIXED + path.size() * 2);
-  record.resize(FsBuildPathRecord(record.data(), record.size(), &spec, path.c_str(), static_cast<uint32_t>(path.size())));
+  record.resize(FsBuildPathRecord(record.data(), record.size(), &recordFields, path.c_str(), static_cast<uint32_t>(path.size())));
   return record;
 }
 

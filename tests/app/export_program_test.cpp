@@ -34,14 +34,14 @@ HWND HandleAfter(const std::string& line, const std::string& prefix) {
 }
 
 std::vector<uint8_t> FileRecord(uint64_t nSequence, uint8_t nMajor, const std::wstring& path) {
-  FsRecordSpec spec = {};
-  spec.sequence = nSequence;
-  spec.major = nMajor;
-  spec.pid = ::GetCurrentProcessId();
+  FsRecordSpec recordFields = {};
+  recordFields.sequence = nSequence;
+  recordFields.major = nMajor;
+  recordFields.pid = ::GetCurrentProcessId();
   const int16_t kTime[8] = {2027, 1, 2, 6, 40, 5, static_cast<int16_t>(200 + nSequence), 6};
-  std::copy(std::begin(kTime), std::end(kTime), spec.time);
+  std::copy(std::begin(kTime), std::end(kTime), recordFields.time);
   std::vector<uint8_t> record(FS_REC_FIXED + path.size() * 2);
-  record.resize(FsBuildPathRecord(record.data(), record.size(), &spec, path.c_str(), static_cast<uint32_t>(path.size())));
+  record.resize(FsBuildPathRecord(record.data(), record.size(), &recordFields, path.c_str(), static_cast<uint32_t>(path.size())));
   return record;
 }
 

@@ -55,9 +55,9 @@ FsRecordSpec FileSpec(uint64_t sequence, uint8_t major, bool dir) {
   return s;
 }
 
-Built FilePath(const FsRecordSpec& spec, const std::wstring& path) {
+Built FilePath(const FsRecordSpec& recordFields, const std::wstring& path) {
   Built b{FeedDevice::kFileSystem, 0, std::vector<uint8_t>(FS_REC_FIXED + path.size() * 2)};
-  b.bytes.resize(FsBuildPathRecord(b.bytes.data(), b.bytes.size(), &spec, path.c_str(),
+  b.bytes.resize(FsBuildPathRecord(b.bytes.data(), b.bytes.size(), &recordFields, path.c_str(),
                                    uint32_t(path.size())));
   return b;
 }

@@ -6,9 +6,9 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", "..", ".."))
-spec = importlib.util.spec_from_file_location("report_images", os.path.join(ROOT, "res", "ReportTemplates", "make_images.py"))
-gif = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gif)
+loaderSpec = importlib.util.spec_from_file_location("report_images", os.path.join(ROOT, "res", "ReportTemplates", "make_images.py"))
+gif = importlib.util.module_from_spec(loaderSpec)
+loaderSpec.loader.exec_module(gif)
 
 PALETTE = [(255, 255, 255), (40, 80, 150), (200, 215, 240), (120, 120, 120)] + [(0, 0, 0)] * 12
 
