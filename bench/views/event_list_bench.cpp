@@ -10,60 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "activity_views.h"
 #include "crt_format.h"
-#include "qzn_engine.h"
-#include "tarvik_doc.h"
 #include "../bench_clock.h"
+#include "file_log_bench.h"
 
 namespace {
 
-constexpr int kProcesses = 50;
+using namespace filelogbench;
+
 constexpr UINT kIdBareList = 108;
-
-struct Bstr {
-  explicit Bstr(const wchar_t* text) : b(::SysAllocString(text)) {}
-  ~Bstr() { ::SysFreeString(b); }
-  operator BSTR() const { return b; }
-  BSTR b;
-};
-
-// The file log's fields as the file monitor declares them (name, type, width, flag, align).
-struct Field {
-  const wchar_t* name;
-  long type, width, flag, align;
-};
-const Field kFields[] = {
-    {L"sequence", 20, 50, 3, 2}, {L"time", 8, 100, 3, 0},  {L"pid", 19, 80, 3, 2},        {L"operation", 19, 100, 3, 0},
-    {L"path", 8, 300, 3, 0},     {L"result", 19, 120, 3, 0}, {L"summary", 8, 300, 3, 0}, {L"severity", 19, 0, 0, 2},
-};
-
-void Put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
-  for (int b = 0; b < bytes; ++b) out.push_back(static_cast<uint8_t>(v >> (8 * b)));
-}
-
-std::vector<uint8_t> Record(int64_t seq) {
-  constexpr size_t n = sizeof kFields / sizeof kFields[0];
-  std::vector<uint8_t> out(n * 2, 0);
-  char path[64];
-  std::snprintf(path, sizeof path, "C:\\data\\file%lld.txt", static_cast<long long>(seq % 997));
-  for (size_t i = 0; i < n; ++i) {
-    auto at = static_cast<uint16_t>(out.size());
-    out[2 * i] = static_cast<uint8_t>(at);
-    out[2 * i + 1] = static_cast<uint8_t>(at >> 8);
-    switch (i) {
-      case 0: Put(out, static_cast<uint64_t>(seq), 8); break;
-      case 1: for (const char* p = "10:11:12.131"; *p; ++p) out.push_back(static_cast<uint8_t>(*p)); out.push_back(0); break;
-      case 2: Put(out, 1000 + static_cast<uint64_t>(seq % kProcesses), 4); break;
-      case 3: Put(out, 17 + static_cast<uint64_t>(seq % 12), 4); break;
-      case 4: for (const char* p = path; *p; ++p) out.push_back(static_cast<uint8_t>(*p)); out.push_back(0); break;
-      case 5: Put(out, static_cast<uint64_t>(seq % 3 == 0), 4); break;
-      case 6: out.push_back(0); break;
-      default: Put(out, 1u << (seq % 4), 4); break;
-    }
-  }
-  return out;
-}
 
 // The page with its handlers timed.
 double g_handlerSeconds = 0;
@@ -121,36 +76,11 @@ struct Figures {
 
 Figures Run(IQznLogModule* pLogs, CWnd* pParent, int nRows, int nPages) {
   Figures f = {};
-  IQznLogObject* pLog = nullptr;
-  long nBudget = static_cast<long>(static_cast<double>(nRows) * 90.0) + (1 << 20);
-  if (FAILED(pLogs->CreateLogObject(Bstr(L"Bench file log"), nBudget, 8, 1, 256, &pLog)) || !pLog) return f;
-  pLog->put_FieldsCount(static_cast<LONG>(sizeof kFields / sizeof kFields[0]));
-  for (LONG i = 0; i < static_cast<LONG>(sizeof kFields / sizeof kFields[0]); ++i) {
-    const Field& d = kFields[i];
-    pLog->SetField(i, Bstr(d.name), Bstr(d.name), d.type, d.width, d.flag, d.align, 0);
-  }
-  for (int i = 0; i < nRows; ++i) {
-    std::vector<uint8_t> bytes = Record(i + 1);
-    pLog->AppendLog(bytes.data(), static_cast<LONG>(bytes.size()));
-  }
-  auto* pDoc = new CTarvikDoc;
-  pDoc->m_bAutoDelete = FALSE;
-  for (int p = 0; p < kProcesses; ++p) {
-    auto* pProcess = new CProcessInfo(static_cast<DWORD>(1000 + p), pDoc);
-    pProcess->m_strImageName.Format(L"process%02d.exe", p);
-    pDoc->AddRootProcess(pProcess);
-  }
+  IQznLogObject* pLog = MakeFileLog(pLogs, nRows, 90.0, "");
+  if (!pLog) return f;
+  CTarvikDoc* pDoc = MakeDocument();
   auto* pPage = new CTimedPage;
-  CCreateContext context;
-  context.m_pCurrentDoc = pDoc;
-  pPage->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), pParent, AFX_IDW_PANE_FIRST, &context);
-  pPage->SendMessage(WM_INITIALUPDATE);
-  IDispatch* pDispatch = nullptr;
-  pLog->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&pDispatch));
-  pPage->BindLogObject(pDispatch);
-  pDispatch->Release();
-  pPage->SetActive(TRUE);
-  pPage->RefreshItemCount(TRUE);
+  OpenPage(pPage, pDoc, pLog, pParent);
   CMFCListCtrlEx& list = pPage->GetListCtrl();
 
   g_handlerSeconds = 0;
@@ -193,20 +123,7 @@ int main(int argc, char** argv) {
   if (nPages <= 0) nPages = 200;
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   IQznGraphManager* pGraph = nullptr;
-  if (FAILED(::CoCreateInstance(CLSID_QznGraphManager, nullptr, CLSCTX_ALL, IID_IQznGraphManager,
-                                reinterpret_cast<void**>(&pGraph)))) {
-    std::fprintf(stderr, "the engine is not registered\n");
-    return 1;
-  }
-  pGraph->Initialize();
-  wchar_t clsid[40] = {};
-  ::StringFromGUID2(CLSID_QznLogModule, clsid, 40);
-  IDispatch* pPart = nullptr;
-  IQznLogModule* pLogs = nullptr;
-  if (SUCCEEDED(pGraph->FindModule(Bstr(clsid), &pPart)) && pPart) {
-    pPart->QueryInterface(IID_IQznLogModule, reinterpret_cast<void**>(&pLogs));
-    pPart->Release();
-  }
+  IQznLogModule* pLogs = FindLogModule(&pGraph);
   if (!pLogs) return 1;
 
   auto* pApp = new CWinAppEx;
