@@ -63,11 +63,19 @@ CString TextOf(const VARIANT& v) {
 CAnalysisReportView* s_pTestView = nullptr;
 int s_nTestLoads = 0;
 
-void LogLinks(htmlview::Node* pNode) {
+// Each link, then where a click on it lands: "report place <browser window> <x> <y> <href>",
+// the middle of its box in the browser window's client coordinates.
+void LogLinks(htmlview::Browser* pBrowser, htmlview::Node* pNode) {
   if (!pNode) return;
-  if (pNode->IsElement(L"a"))
-    if (const std::wstring* pHref = pNode->Attr(L"href")) AfxTestLog(L"report link %s", pHref->c_str());
-  for (auto& child : pNode->children) LogLinks(child.get());
+  if (pNode->IsElement(L"a")) {
+    if (const std::wstring* pHref = pNode->Attr(L"href")) {
+      AfxTestLog(L"report link %s", pHref->c_str());
+      const POINT pt =
+          pBrowser->DocToClient({(pNode->box.left + pNode->box.right) / 2, (pNode->box.top + pNode->box.bottom) / 2});
+      AfxTestLog(L"report place %p %ld %ld %s", pBrowser->GetHwnd(), pt.x, pt.y, pHref->c_str());
+    }
+  }
+  for (auto& child : pNode->children) LogLinks(pBrowser, child.get());
 }
 
 void RegisterTestQuestions() {
@@ -86,7 +94,7 @@ void RegisterTestQuestions() {
     AfxTestLog(L"report name %s", static_cast<LPCWSTR>(pView->GetLocationName()));
     AfxTestLog(L"report loads %d", s_nTestLoads);
     AfxTestLog(L"report cookie %lu", pView->GetConnectionCookie());
-    if (pView->GetBrowser()) LogLinks(pView->GetBrowser()->Root());
+    if (pView->GetBrowser()) LogLinks(pView->GetBrowser(), pView->GetBrowser()->Root());
     AfxTestLog(L"report end");
     return TRUE;
   });
