@@ -365,7 +365,9 @@ class RoadTest : public ::testing::Test {
         << "no picture of " << step << ": " << line;
     const char* docs = std::getenv("TARVIK_WRITE_DOCS");
     if (docs && std::string(docs) == "1") {
-      ::CreateDirectoryW(DOCS_IMAGE_DIR, nullptr);
+      const std::wstring images = DOCS_IMAGE_DIR;
+      ::CreateDirectoryW(images.substr(0, images.find_last_of(L"\\/")).c_str(), nullptr);
+      ::CreateDirectoryW(images.c_str(), nullptr);
       EXPECT_TRUE(::CopyFileW(path.c_str(),
                               (std::wstring(DOCS_IMAGE_DIR) + L"\\" + std::wstring(step.begin(), step.end()) + L".png").c_str(),
                               FALSE))
