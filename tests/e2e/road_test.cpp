@@ -604,6 +604,17 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     SCOPED_TRACE("step Save As, Clear, Open");
     std::map<std::string, long> saved;
     for (const char* page : {"file", "registry", "process"}) saved[page] = ListCount(run, page);
+    // The dashboard's totals: the document's counters and the top ten.
+    auto totals = [&] {
+      std::string out;
+      for (const std::string& line : AskLines(run, L"dashboard", "dashboard "))
+        if (line.rfind("dashboard counters ", 0) == 0 || line.rfind("dashboard bar ", 0) == 0 ||
+            line.rfind("dashboard task 1 ", 0) == 0)
+          out += line + "\n";
+      return out;
+    };
+    const std::string savedTotals = totals();
+    EXPECT_NE(savedTotals.find("dashboard task 1 "), std::string::npos) << savedTotals;
     const std::wstring project = run.Folder() + L"\\road.tpj";
     size_t mark = run->Mark();
     run->Ask(L"file " + project);
@@ -627,6 +638,9 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     for (const auto& [page, count] : saved)
       EXPECT_TRUE(WaitUntil([&, page = page, count = count] { return ListCount(run, page) == count; }))
           << page << " list: " << ListCount(run, page) << " rows after Open, " << count << " saved";
+    std::string openedTotals;
+    EXPECT_TRUE(WaitUntil([&] { return (openedTotals = totals()) == savedTotals; }))
+        << "the dashboard after Open:\n" << openedTotals << "saved with:\n" << savedTotals;
     Shot("09-opened");
   }
 
