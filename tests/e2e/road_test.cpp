@@ -614,6 +614,19 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
       return out;
     };
     const std::string savedTotals = totals();
+    // The tree's processes, by name and id, wherever they stand.
+    auto processes = [&] {
+      std::vector<std::string> names;
+      for (const TreeItem& item : TreeItems(run))
+        if (item.nDepth > 0 || item.text.find(" (") != std::string::npos) names.push_back(item.text);
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> savedProcesses = processes();
+    for (const char* name : {"setup.exe (", "updater.exe (", "indexer.exe ("})
+      EXPECT_TRUE(std::any_of(savedProcesses.begin(), savedProcesses.end(),
+                              [&](const std::string& text) { return text.rfind(name, 0) == 0; }))
+          << name << " not in the tree\n" << Joined(savedProcesses);
     EXPECT_NE(savedTotals.find("dashboard task 1 "), std::string::npos) << savedTotals;
     const std::wstring project = run.Folder() + L"\\road.tpj";
     size_t mark = run->Mark();
@@ -641,6 +654,9 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     std::string openedTotals;
     EXPECT_TRUE(WaitUntil([&] { return (openedTotals = totals()) == savedTotals; }))
         << "the dashboard after Open:\n" << openedTotals << "saved with:\n" << savedTotals;
+    std::vector<std::string> openedProcesses;
+    EXPECT_TRUE(WaitUntil([&] { return (openedProcesses = processes()) == savedProcesses; }))
+        << "the tree after Open:\n" << Joined(openedProcesses) << "saved with:\n" << Joined(savedProcesses);
     Shot("09-opened");
   }
 
