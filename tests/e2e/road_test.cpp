@@ -189,7 +189,8 @@ class LoopbackFtp {
     std::snprintf(dir, sizeof dir, "/tmp/road-ftp-%lu-%lu", ::GetCurrentProcessId(), ::GetTickCount());
     m_dir = dir;
     ::CreateDirectoryW(web_test::WinPath(m_dir), nullptr);
-    std::wstring command = L"/usr/bin/python3 " + std::wstring(LOOPBACK_SERVERS) + L" " +
+    // The interpreter by its drive path, whatever the current drive is.
+    std::wstring command = L"Z:\\usr\\bin\\python3 " + std::wstring(LOOPBACK_SERVERS) + L" " +
                            std::wstring(m_dir.begin(), m_dir.end());
     STARTUPINFOW si = {};
     si.cb = sizeof si;
@@ -197,10 +198,12 @@ class LoopbackFtp {
     if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
     ::CloseHandle(pi.hProcess);
     ::CloseHandle(pi.hThread);
-    std::string ports;
-    web_test::WaitFor([&] { return !(ports = web_test::ReadFileBytes(web_test::WinPath(m_dir + "/ports"))).empty(); });
-    unsigned http = 0;
-    std::sscanf(ports.c_str(), "%u %u", &http, &m_port);
+    unsigned http = 0, ftp = 0;
+    if (web_test::WaitFor([&] {
+          const std::string ports = web_test::ReadFileBytes(web_test::WinPath(m_dir + "/ports"));
+          return std::sscanf(ports.c_str(), "%u %u", &http, &ftp) == 2;
+        }))
+      m_port = ftp;
   }
   ~LoopbackFtp() { web_test::WriteFileBytes(web_test::WinPath(m_dir + "/stop"), ""); }
   unsigned Port() const { return m_port; }
