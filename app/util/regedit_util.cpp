@@ -14,6 +14,13 @@ constexpr int kWindowLookups = 20;
 constexpr DWORD kWindowLookupPauseMs = 100;
 // Enough left-arrow presses to collapse any path back to the top item.
 constexpr int kCollapseKeyPresses = 31;
+// A character message as a key press posts it (repeat count 1): the key tree under Wine
+// ignores one without.
+constexpr LPARAM kCharKeyData = 1;
+// Characters typed within a short time extend the tree's search text, and an arrow key does not
+// start a new one under Wine (450 ms there, measured): each key name after the first waits
+// until the text of the one before has lapsed.
+constexpr DWORD kTypeAheadLapseMs = 500;
 
 BOOL CALLBACK TakeKeyTree(HWND child, LPARAM found) {
   wchar_t name[32] = {};
@@ -63,11 +70,17 @@ DWORD OpenRegeditAtKey(LPCWSTR keyPath) {
   for (int i = 0; i < kCollapseKeyPresses; ++i) SendMessageW(tree, WM_KEYDOWN, VK_LEFT, 0);
   SendMessageW(tree, WM_KEYDOWN, VK_RIGHT, 0);
   // "\" expands the current item; any other character selects the child it begins by typing.
+  bool typed = false, newName = false;
   for (const wchar_t* p = keyPath ? keyPath : L""; *p; ++p) {
-    if (*p == L'\\')
+    if (*p == L'\\') {
       SendMessageW(tree, WM_KEYDOWN, VK_RIGHT, 0);
-    else
-      SendMessageW(tree, WM_CHAR, *p, 0);
+      newName = true;
+      continue;
+    }
+    if (typed && newName) Sleep(kTypeAheadLapseMs);
+    SendMessageW(tree, WM_CHAR, *p, kCharKeyData);
+    typed = true;
+    newName = false;
   }
   return 0;
 }
