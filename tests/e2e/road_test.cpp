@@ -82,10 +82,12 @@ std::string ListCell(CProgramRun& run, const std::string& page, int nRow, int nC
 // An event page's list window and the bottom of its header, in the list's client coordinates.
 HWND ListWindow(CProgramRun& run, const std::string& page, long* pHeaderBottom) {
   const std::string prefix = "list " + page + " window ";
-  std::string line = LineWith(AskLines(run, L"list " + std::wstring(page.begin(), page.end()) + L" window", prefix), prefix);
+  const std::wstring question = L"list " + std::wstring(page.begin(), page.end()) + L" window";
+  std::string line = LineWith(AskLines(run, question, prefix), prefix);
   void* h = nullptr;
   RECT rc = {};
-  if (std::sscanf(line.c_str() + prefix.size(), "%p %ld %ld %ld %ld", &h, &rc.left, &rc.top, &rc.right, &rc.bottom) != 5)
+  if (std::sscanf(line.c_str() + prefix.size(), "%p %ld %ld %ld %ld", &h, &rc.left, &rc.top, &rc.right,
+                  &rc.bottom) != 5)
     return nullptr;
   *pHeaderBottom = rc.bottom;
   return static_cast<HWND>(h);
@@ -371,10 +373,8 @@ class RoadTest : public ::testing::Test {
       const std::wstring images = DOCS_IMAGE_DIR;
       ::CreateDirectoryW(images.substr(0, images.find_last_of(L"\\/")).c_str(), nullptr);
       ::CreateDirectoryW(images.c_str(), nullptr);
-      EXPECT_TRUE(::CopyFileW(path.c_str(),
-                              (std::wstring(DOCS_IMAGE_DIR) + L"\\" + std::wstring(step.begin(), step.end()) + L".png").c_str(),
-                              FALSE))
-          << "docs picture of " << step;
+      const std::wstring picture = images + L"\\" + std::wstring(step.begin(), step.end()) + L".png";
+      EXPECT_TRUE(::CopyFileW(path.c_str(), picture.c_str(), FALSE)) << "docs picture of " << step;
     }
   }
   std::unique_ptr<CProgramRun> m_run;
@@ -749,7 +749,8 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     SetWindowTextOf(::GetDlgItem(hOptions, IDC_FTP_SERVER), (L"127.0.0.1:" + std::to_wstring(ftp.Port())).c_str());
     SetWindowTextOf(::GetDlgItem(hOptions, IDC_FTP_ACCOUNT), L"tarvik");
     SetWindowTextOf(::GetDlgItem(hOptions, IDC_FTP_PASSWORD), L"secret");
-    ::PostMessageW(hOptions, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hOptions, IDOK)));
+    ::PostMessageW(hOptions, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(hOptions, IDOK)));
     ASSERT_TRUE(run->WaitFor("msgbox ", &line, mark)) << Joined(run->Since(mark));
     const std::string uploaded = ProgramString(run.ExePath(), IDS_REPORT_UPLOADED);
     ASSERT_FALSE(uploaded.empty());
@@ -794,7 +795,9 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     const std::wstring path = run.Folder() + L"\\file-list.html";
     SetWindowTextOf(hPath, path.c_str());
     ::PostMessageW(hSheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-    EXPECT_TRUE(WaitUntil([&] { return reinterpret_cast<HWND>(::SendMessageW(hSheet, PSM_GETCURRENTPAGEHWND, 0, 0)) != hFilePage; }));
+    EXPECT_TRUE(WaitUntil([&] {
+      return reinterpret_cast<HWND>(::SendMessageW(hSheet, PSM_GETCURRENTPAGEHWND, 0, 0)) != hFilePage;
+    })) << "Next did not leave the file page";
     mark = run->Mark();
     ::PostMessageW(hSheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
     ASSERT_TRUE(run->WaitFor("modal dialog ", &line, mark)) << Joined(run->Since(mark));
