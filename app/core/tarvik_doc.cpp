@@ -60,8 +60,7 @@ void CTarvikDoc::NotifyViews(int nCode) {
 void CTarvikDoc::SelectProcess(CProcessInfo* pProcess) {
   if (pProcess == m_pSelectedProcess) return;
   m_pSelectedProcess = pProcess;
-  CString filter;
-  if (pProcess) filter.Format(L"pid = %d", static_cast<int>(pProcess->m_dwProcessId));
+  const CString filter = GetProcessFilter(pProcess);
   POSITION pos = GetFirstViewPosition();
   while (pos) {
     if (CVyrQznBaseView* view = DYNAMIC_DOWNCAST(CVyrQznBaseView, GetNextView(pos))) {
@@ -69,6 +68,12 @@ void CTarvikDoc::SelectProcess(CProcessInfo* pProcess) {
       view->OnDocMessage(kDocMessageProcessSelected, 0);
     }
   }
+}
+
+CString CTarvikDoc::GetProcessFilter(const CProcessInfo* pProcess) {
+  CString filter;
+  if (pProcess) filter.Format(L"pid = %d", static_cast<int>(pProcess->m_dwProcessId));
+  return filter;
 }
 
 CView* CTarvikDoc::GetFirstViewOfClass(CRuntimeClass* pClass) const {

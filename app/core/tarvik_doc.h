@@ -46,6 +46,8 @@ class CTarvikDoc : public CDocument {
   // and OnDocMessage(4, 0) on every CVyrQznBaseView in view order. Takes no lock.
   void SelectProcess(CProcessInfo* pProcess);
   CProcessInfo* GetSelectedProcess() const { return m_pSelectedProcess; }
+  // The record-set filter of a selected process: "pid = %d", or "" for none.
+  static CString GetProcessFilter(const CProcessInfo* pProcess);
   // The first view of the class or of a class derived from it, or null.
   CView* GetFirstViewOfClass(CRuntimeClass* pClass) const;
   // Makes the Report page of the first tab view active; nothing without a tab view.

@@ -200,8 +200,19 @@ CVyrQznBaseView::~CVyrQznBaseView() {
 }
 
 void CVyrQznBaseView::OnStartCapture() {
-  // The record set keeps its filter: the next SetFilter always reaches it.
-  m_strFilter.Empty();
+  // Start and Clear have just dropped the document's selection, while the record set still has
+  // the filter of the process selected before; the network page's new source keeps the
+  // selection. The record set gets the filter of the selection as it stands, so the list shows
+  // what the document says and a click on the tree's root, which selects nothing again, has
+  // nothing left to undo.
+  if (m_pRecordSet) {
+    CTarvikDoc* pDoc = GetTarvikDoc();
+    const CString filter = CTarvikDoc::GetProcessFilter(pDoc ? pDoc->GetSelectedProcess() : nullptr);
+    m_pRecordSet->SetFilter(Bstr(filter.GetString()));
+    m_strFilter = filter;
+  } else {
+    m_strFilter.Empty();
+  }
   RefreshItemCount(FALSE);
   m_nTimerId = m_hWnd ? SetTimer(kRefreshTimerId, kRefreshPeriodMs, nullptr) : 0;
 }

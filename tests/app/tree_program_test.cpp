@@ -1,9 +1,13 @@
 // Tarvik.exe's process tree as a person meets it: Start shows the progress dialog and fills the
 // tree with the running processes, the program's own among them; a click on its item and a
-// double click bring up its property sheet; a process the driver reports gets its item.
+// double click bring up its property sheet; a process the driver reports gets its item; a
+// process clicked filters the file list by it, and the list loses that filter with the selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "resource.h"
 
 #include <commctrl.h>
+#include <drivers/fsfilter_record.h>
 #include <drivers/procmon_record.h>
 
 #include "standin_client.h"
@@ -152,4 +157,155 @@ TEST(ProgramTree, StartFillsTheTreeADoubleClickOpensTheSheetAndAReportedProcessG
   ::WaitForSingleObject(pi.hProcess, 10000);
   ::CloseHandle(pi.hProcess);
   ::CloseHandle(pi.hThread);
+}
+
+namespace {
+
+// A read of a file by the process, as the file-system stand-in driver reports it.
+std::vector<uint8_t> FileReadRecord(uint64_t nSequence, DWORD dwPid, const std::wstring& path) {
+  FsRecordSpec fields = {};
+  fields.sequence = nSequence;
+  fields.major = FS_MAJOR_READ;
+  fields.pid = dwPid;
+  const int16_t kTime[8] = {2027, 1, 2, 6, 30, 15, static_cast<int16_t>(nSequence % 1000), 6};
+  std::copy(std::begin(kTime), std::end(kTime), fields.time);
+  std::vector<uint8_t> record(FS_REC_FIXED + path.size() * 2);
+  record.resize(FsBuildPathRecord(record.data(), record.size(), &fields, path.c_str(), static_cast<uint32_t>(path.size())));
+  return record;
+}
+
+long FileRowCount(CProgramRun& run) {
+  size_t mark = run->Mark();
+  run->Ask(L"list file count");
+  std::vector<std::string> lines = run->Since(mark, "list file count ");
+  return lines.empty() ? -1 : std::atol(lines[0].c_str() + 16);
+}
+
+// Start, its sheet answered OK.
+bool StartCapture(CProgramRun& run) {
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
+  std::string line;
+  if (!run->WaitFor("modal sheet ", &line, mark)) return false;
+  ::PostMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16))), WM_COMMAND,
+                 IDOK, 0);
+  return run->WaitFor("capture started", nullptr, mark);
+}
+
+bool StopCapture(CProgramRun& run) {
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_STOP_CAPTURE_BUTTON, 0);
+  return run->WaitFor("capture stopped", nullptr, mark);
+}
+
+// Clear, its question answered Yes.
+bool ClearCapture(CProgramRun& run) {
+  size_t mark = run->Mark();
+  run->Ask(L"answer 6");
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_CLEAR_DATA_BUTTON, 0);
+  return run->WaitFor("capture cleared", nullptr, mark);
+}
+
+// Save As or Open with the file dialog answered by the path.
+bool ProjectCommand(CProgramRun& run, UINT nCommand, const std::wstring& path) {
+  size_t mark = run->Mark();
+  run->Ask(L"file " + path);
+  ::PostMessageW(run->Frame(), WM_COMMAND, nCommand, 0);
+  return run->WaitFor("modal file ", nullptr, mark) && run->Sync();
+}
+
+}  // namespace
+
+// A process clicked in the tree filters the lists by it; Clear, a new capture and an opened
+// project drop that selection, and the lists must drop its filter with it: every row shows, and
+// a later click on the root (as on any page, the Report page here) keeps them all.
+TEST(ProgramTree, DroppedSelectionShowsEveryRowAndTheRootKeepsThemAll) {
+  enum class Drop { kClear, kNewCapture, kClearThenOpen };
+  const struct {
+    Drop drop;
+    const char* name;
+  } kCases[] = {{Drop::kClear, "Clear"}, {Drop::kNewCapture, "Stop and Start"}, {Drop::kClearThenOpen, "Save As, Clear, Open"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CProgramRun run(L"tree_drop");
+    ASSERT_TRUE(run->Start()) << Joined(run->Lines());
+    DWORD dwProgram = 0;
+    ::GetWindowThreadProcessId(run->Frame(), &dwProgram);
+    ASSERT_TRUE(StartCapture(run)) << Joined(run->Lines());
+    standin::Feed feed(FSFILTER_FEED_DEVICE);
+    ASSERT_TRUE(feed.open());
+    // Two reads of this test and one of the program: three rows, two of them this test's.
+    uint64_t nSequence = 0;
+    const std::wstring folder = L"C:\\tarvik-tree-drop-" + std::to_wstring(::GetTickCount()) + L"\\";
+    auto feedRows = [&] {
+      StandinFeedReply reply = {};
+      return feed.Send(standin::Frames(0, {FileReadRecord(++nSequence, ::GetCurrentProcessId(), folder + L"a.txt"),
+                                           FileReadRecord(++nSequence, dwProgram, folder + L"b.txt"),
+                                           FileReadRecord(++nSequence, ::GetCurrentProcessId(), folder + L"c.txt")}),
+                       &reply);
+    };
+    ASSERT_TRUE(feedRows());
+    ASSERT_TRUE(WaitUntil([&] { return FileRowCount(run) == 3; })) << FileRowCount(run);
+
+    const std::string tester = "program_tests.exe (" + std::to_string(::GetCurrentProcessId()) + ")";
+    std::vector<TreeItem> items;
+    HWND hTree = nullptr;
+    // The tree's point of an item, brought into view first; (0, 0) when there is none.
+    auto pointOf = [&](const std::string& text) {
+      hTree = AskTree(run, &items);
+      const TreeItem* pItem = FindItem(items, text);
+      if (!hTree || !pItem) return POINT{0, 0};
+      ::SendMessageW(hTree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(pItem->hItem));
+      AskTree(run, &items);
+      pItem = FindItem(items, text);
+      return pItem ? pItem->pt : POINT{0, 0};
+    };
+    POINT ptTester = pointOf(tester);
+    ASSERT_GT(ptTester.y, 0) << tester << " not in the tree";
+    ClickAt(hTree, ptTester);
+    ASSERT_TRUE(WaitUntil([&] { return FileRowCount(run) == 2; })) << FileRowCount(run) << " rows with " << tester;
+
+    switch (c.drop) {
+      case Drop::kClear:
+        ASSERT_TRUE(ClearCapture(run)) << Joined(run->Lines());
+        ASSERT_TRUE(WaitUntil([&] { return FileRowCount(run) == 0; })) << FileRowCount(run);
+        ASSERT_TRUE(feedRows());
+        break;
+      case Drop::kNewCapture:
+        ASSERT_TRUE(StopCapture(run)) << Joined(run->Lines());
+        ASSERT_TRUE(StartCapture(run)) << Joined(run->Lines());
+        ASSERT_TRUE(WaitUntil([&] { return FileRowCount(run) == 0; })) << FileRowCount(run);
+        ASSERT_TRUE(feedRows());
+        break;
+      case Drop::kClearThenOpen: {
+        // The project holds all three rows, whatever the list showed when it was saved.
+        const std::wstring project = run.Folder() + L"\\drop.tpj";
+        ASSERT_TRUE(StopCapture(run)) << Joined(run->Lines());
+        ASSERT_TRUE(ProjectCommand(run, ID_FILE_SAVE_AS, project)) << Joined(run->Lines());
+        ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(project.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+        ASSERT_TRUE(ClearCapture(run)) << Joined(run->Lines());
+        ASSERT_TRUE(WaitUntil([&] { return FileRowCount(run) == 0; })) << FileRowCount(run);
+        ASSERT_TRUE(ProjectCommand(run, ID_FILE_OPEN, project)) << Joined(run->Lines());
+        break;
+      }
+    }
+    // Nothing is selected any more: all rows, the program's too.
+    EXPECT_TRUE(WaitUntil([&] { return FileRowCount(run) == 3; })) << FileRowCount(run) << " of 3 rows";
+
+    ASSERT_TRUE(run->Ask(L"page 5"));
+    POINT ptRoot = pointOf("Activity Processes");
+    ASSERT_GT(ptRoot.y, 0);
+    ClickAt(hTree, ptRoot);
+    EXPECT_TRUE(run->Sync());
+    EXPECT_TRUE(WaitUntil([&] { return FileRowCount(run) == 3; })) << FileRowCount(run) << " of 3 rows with the root";
+
+    // The tree still filters by a click, and the root still undoes it.
+    ptTester = pointOf(tester);
+    ASSERT_GT(ptTester.y, 0) << tester << " not in the tree";
+    ClickAt(hTree, ptTester);
+    EXPECT_TRUE(WaitUntil([&] { return FileRowCount(run) == 2; })) << FileRowCount(run) << " rows with " << tester;
+    ptRoot = pointOf("Activity Processes");
+    ClickAt(hTree, ptRoot);
+    EXPECT_TRUE(WaitUntil([&] { return FileRowCount(run) == 3; })) << FileRowCount(run) << " of 3 rows with the root";
+  }
 }

@@ -353,12 +353,41 @@ TEST_F(PageTest, EqualFilterIsNotSentAgain) {
   pPage->SetFilter(L"pid = 6");
   pPage->OnDocMessage(kDocMessageProcessSelected, 0);
   EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 1);
-  // Capture start forgets the filter text: the next filter always reaches the record set.
+  // Capture start gives the record set the document's selection (none here): another filter
+  // reaches it as before.
   pPage->OnStartCapture();
   pPage->OnStopCapture();
   pPage->SetFilter(L"pid = 6");
   pPage->OnDocMessage(kDocMessageProcessSelected, 0);
   EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 1);
+}
+
+// Clear and Start drop the document's selection before they tell the pages: the pages drop its
+// filter with it, or the list stays on a process nothing selects and a click on the tree's root
+// (no process again) would change nothing. A selection still standing at capture start stays.
+TEST_F(PageTest, CaptureStartFiltersByTheDocumentsSelectionAsItStands) {
+  ASSERT_NE(MakeFileLog({Event(1, 5, 17, "x"), Event(2, 6, 17, "x"), Event(3, 5, 17, "x")}), nullptr);
+  auto* pPage = MakePage<CFileSystemActivityView>();
+  ASSERT_NE(pPage, nullptr);
+  CProcessInfo* pFive = AddProcess(5, L"five.exe", L"C:\\five.exe");
+  m_pDoc->SelectProcess(pFive);
+  EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 2);
+  // As Clear does it: the statistics and the selection go, then message 2.
+  m_pDoc->ResetStatistics();
+  m_pDoc->NotifyViews(kDocMessageCaptureStarted);
+  m_pDoc->NotifyViews(kDocMessageCaptureStopped);
+  EXPECT_STREQ(pPage->GetFilter().GetString(), L"");
+  EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 3);
+  m_pDoc->SelectProcess(nullptr);
+  EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 3);
+  m_pDoc->SelectProcess(pFive);
+  EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 2);
+  pPage->OnStartCapture();
+  pPage->OnStopCapture();
+  EXPECT_STREQ(pPage->GetFilter().GetString(), L"pid = 5");
+  EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 2);
+  m_pDoc->SelectProcess(nullptr);
+  EXPECT_EQ(pPage->GetListCtrl().GetItemCount(), 3);
 }
 
 TEST_F(PageTest, RefreshRepaintsOnRequestAndWhenRowsMove) {
