@@ -1,5 +1,7 @@
 #include "activity_base_view.h"
 
+#include <algorithm>
+
 #include "resource.h"
 #include "tarvik_doc.h"
 
@@ -252,9 +254,15 @@ void CVyrQznBaseView::RefreshItemCount(BOOL bRepaint) {
   if (bCountChanged) m_wndList.SetItemCountEx(static_cast<int>(nCount), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
   // A full log keeps its newest records: the count stays while the rows move up.
   BOOL bMoved = RowsMoved();
-  if (bRepaint || bMoved) m_wndList.Invalidate(TRUE);
+  if (bRepaint) m_wndList.Invalidate(TRUE);
   DrawStatus();
   CActivityBaseView::RefreshItemCount(bRepaint);
+  if (bMoved && !bRepaint && nCount > 0) {
+    // Once scrolled: only the rows then in view are drawn again, not the header nor the space
+    // below the rows (repainting those costs as much as a third of the rows under Wine).
+    int nTop = m_wndList.GetTopIndex();
+    m_wndList.RedrawItems(nTop, std::min(nTop + m_wndList.GetCountPerPage(), static_cast<int>(nCount) - 1));
+  }
 }
 
 void CVyrQznBaseView::SetFilter(LPCWSTR lpszFilter) {

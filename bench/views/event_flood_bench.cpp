@@ -10,13 +10,10 @@
 // S defaults to 60, N to 100000 records a second.
 #include <windows.h>
 
-#include <psapi.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,12 +21,13 @@
 #include <drivers/feed.h>
 #include <drivers/fsfilter_record.h>
 
-#include "../bench_clock.h"
-#include "program_run.h"
-#include "resource.h"
+#include "../support/program_child.h"
 #include "standin_client.h"
 
 namespace {
+
+using bench::Max;
+using bench::Percentile;
 
 constexpr double kPingEvery = 0.050;
 constexpr int kIdleSeconds = 10;  // 200 pings: a p99 steadier than the few slowest
@@ -38,60 +36,6 @@ constexpr double kBatchEvery = 0.010;
 constexpr double kMostBehind = 0.100;
 constexpr double kSettle = 1.1;
 constexpr double kLogBudgetMB = 10.0;
-
-// WM_NULL round trips, each tagged with the phase it was taken in.
-class CPinger {
- public:
-  explicit CPinger(HWND hWnd) : m_hWnd(hWnd), m_thread([this] { Run(); }) {}
-  ~CPinger() {
-    m_bStop = true;
-    m_thread.join();
-  }
-  void SetPhase(int nPhase) { m_nPhase = nPhase; }
-  std::vector<double> Samples(int nPhase) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<double> out;
-    for (const auto& [phase, ms] : m_samples)
-      if (phase == nPhase) out.push_back(ms);
-    return out;
-  }
-
- private:
-  void Run() {
-    double next = Now();
-    while (!m_bStop) {
-      double t = Now();
-      if (t < next) {
-        ::Sleep(static_cast<DWORD>((next - t) * 1000) + 1);
-        continue;
-      }
-      next += kPingEvery;
-      if (next < t) next = t + kPingEvery;
-      int nPhase = m_nPhase;
-      DWORD_PTR result = 0;
-      double t0 = Now();
-      ::SendMessageTimeoutW(m_hWnd, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
-      double ms = (Now() - t0) * 1000;
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_samples.emplace_back(nPhase, ms);
-    }
-  }
-  HWND m_hWnd;
-  std::atomic<bool> m_bStop{false};
-  std::atomic<int> m_nPhase{0};
-  std::mutex m_mutex;
-  std::vector<std::pair<int, double>> m_samples;
-  std::thread m_thread;
-};
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * double(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
-
-double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 // Feeds the file-system stand-in at `rate` records a second: every 10 ms one repeated frame of
 // as many records as the rate owes by then, each with the next sequence number.
@@ -211,20 +155,8 @@ Sample Take(CProgramRun& run, HANDLE hProcess) {
     if (!lines.empty() && std::sscanf(lines[0].c_str(), "list file cell %*d %*d %*d %*X %*X %n", &nText) == 0 && nText)
       s.bottomNo = lines[0].substr(static_cast<size_t>(nText));
   }
-  PROCESS_MEMORY_COUNTERS pmc = {};
-  pmc.cb = sizeof pmc;
-  if (::GetProcessMemoryInfo(hProcess, &pmc, sizeof pmc)) s.pagefileMB = double(pmc.PagefileUsage) / (1024.0 * 1024.0);
+  s.pagefileMB = bench::PagefileMB(hProcess);
   return s;
-}
-
-bool StartCapture(CProgramRun& run) {
-  size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
-  std::string line;
-  if (!run->WaitFor("modal sheet ", &line, mark)) return false;
-  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
-  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
-  return run->WaitFor("capture started", nullptr, mark);
 }
 
 const char* Verdict(bool ok) { return ok ? "met" : "MISSED"; }
@@ -250,14 +182,12 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "the program did not start\n");
     return 1;
   }
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(run->Frame(), &pid);
-  HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  HANDLE hProcess = bench::OpenProgramProcess(run->Frame());
   run->Ask(L"page 3");  // the file page
   run->Sync();
   run->Command(ID_AUTO_SCROLL);
   run->Sync();
-  if (!StartCapture(run)) {
+  if (!bench::StartCapture(run)) {
     std::fprintf(stderr, "the capture did not start\n");
     return 1;
   }
@@ -267,7 +197,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
-  CPinger pinger(run->Frame());
+  bench::CPinger pinger(run->Frame(), kPingEvery);
   // Idle with the same questions once a second as during the flood, so that both phases carry
   // the probe's own load.
   const Sample start = Take(run, hProcess);
@@ -287,15 +217,12 @@ int wmain(int argc, wchar_t** argv) {
   feeder.Start();
   std::vector<Sample> samples;
   std::vector<uint64_t> logged;
-  size_t nPings = 0;
   for (int second = 1; second <= static_cast<int>(seconds); ++second) {
     double due = feeder.Began() + second;
     while (Now() < due) ::Sleep(5);
     uint64_t nLogged = feeder.Logged();
     Sample s = Take(run, hProcess);
-    std::vector<double> flood = pinger.Samples(1);
-    std::vector<double> last(flood.begin() + long(std::min(nPings, flood.size())), flood.end());
-    nPings = flood.size();
+    std::vector<double> last = pinger.NewSamples(1);
     std::printf("%4d %10llu %10ld %8d %10s %9.1f %6zu %9.2f %9.2f\n", second, static_cast<unsigned long long>(nLogged),
                 s.nFileCounter, s.nCount, s.bottomNo.c_str(), s.pagefileMB, last.size(), Percentile(last, 0.99),
                 Max(last));
@@ -312,6 +239,10 @@ int wmain(int argc, wchar_t** argv) {
   const Sample settled = Take(run, hProcess);
   ::Sleep(3000);
   const Sample later = Take(run, hProcess);
+  // What one repaint of the rows costs with nothing else to do: a ping that meets the page's
+  // once-a-second redraw of moved rows waits for it.
+  const std::vector<double> repaints = bench::RowRepaints(run, L"file", 20);
+  const double repaint = Percentile(repaints, 0.5);
   const uint64_t total = feeder.Logged();
   const double fedFor = feeder.LastRecord() - feeder.Began();
   const double measured = fedFor > 0 ? double(total) / fedFor : 0;
@@ -332,6 +263,10 @@ int wmain(int argc, wchar_t** argv) {
   bool bP99 = floodP99 <= 10 * idleP99;
   std::printf("goal round trip p99 within 10x idle: %.2f ms vs %.2f ms (%.1fx): %s\n", floodP99, idleP99,
               idleP99 > 0 ? floodP99 / idleP99 : 0.0, Verdict(bP99));
+  if (!repaints.empty())
+    std::printf("  platform floor: one repaint of the page's rows takes %.2f ms here (median of %zu idle, max %.2f ms);"
+                " p99 %s it\n",
+                repaint, repaints.size(), Max(repaints), floodP99 <= repaint ? "within" : "above");
   bool bMax = floodMax <= 50 * idleMax;
   std::printf("goal round trip max within 50x idle: %.2f ms vs %.2f ms (%.1fx): %s\n", floodMax, idleMax,
               idleMax > 0 ? floodMax / idleMax : 0.0, Verdict(bMax));

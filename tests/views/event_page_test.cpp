@@ -436,6 +436,11 @@ TEST_F(PageTest, RefreshRepaintsOnRequestAndWhenRowsMove) {
   EXPECT_EQ(list.GetItemCount(), nCount);
   EXPECT_NE(std::wstring(pPage->GetCellText(0, 0)), std::wstring(first));
   EXPECT_TRUE(pendingPaint());
+  // Only the rows are drawn again: the header shows what it showed.
+  RECT rcHeader = {};
+  CHeaderCtrl* pHeader = list.GetHeaderCtrl();
+  ASSERT_NE(pHeader, nullptr);
+  EXPECT_FALSE(::GetUpdateRect(pHeader->m_hWnd, &rcHeader, FALSE));
 }
 
 TEST_F(PageTest, RowCacheIsDroppedWhenTheDocumentChanges) {
