@@ -83,11 +83,13 @@ FeedRecord FileRecord(const TraceLine& line, const LineFacts& facts, const PathM
   }
   std::wstring path = paths.DevicePath(line.Field(L"path"));
   FeedRecord record{FeedDevice::kFileSystem, 0, {}};
-  record.bytes.resize(FS_REC_FIXED + path.size() * 2 + 16 +
-                      paths.DevicePath(line.Field(L"to")).size() * 2);
+  // A rename names its target as the caller handed it over: "\??\C:\..." for a drive path, as
+  // a rename through the Win32 calls arrives at the file system.
+  std::wstring to = line.Field(L"to");
+  if (to.size() >= 2 && to[1] == L':') to = L"\\??\\" + to;
+  record.bytes.resize(FS_REC_FIXED + path.size() * 2 + 16 + to.size() * 2);
   uint32_t size = 0;
   if (kind == L"rename" || kind == L"renamedir") {
-    std::wstring to = paths.DevicePath(line.Field(L"to"));
     size = FsBuildRenameRecord(record.bytes.data(), record.bytes.size(), &recordFields, path.c_str(),
                                uint32_t(path.size()), to.c_str(), uint32_t(to.size()));
   } else {

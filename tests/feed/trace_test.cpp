@@ -112,7 +112,7 @@ TEST(TraceRecords, EachKindGivesTheFramesOfTheDriversBuilders) {
   };
   auto rename = [&](bool dir) {
     FsRecordSpec s = FileSpec(100, FS_MAJOR_SET_INFO, dir);
-    std::wstring from = dev + L"\\demo\\a", to = dev + L"\\demo\\b";
+    std::wstring from = dev + L"\\demo\\a", to = L"\\??\\C:\\demo\\b";
     Built b{FeedDevice::kFileSystem, 0, std::vector<uint8_t>(4096)};
     b.bytes.resize(FsBuildRenameRecord(b.bytes.data(), b.bytes.size(), &s, from.c_str(), uint32_t(from.size()),
                                        to.c_str(), uint32_t(to.size())));
