@@ -10,6 +10,8 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <initializer_list>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -87,6 +89,20 @@ inline double Percentile(std::vector<double> v, double p) {
   size_t i = static_cast<size_t>(p * double(v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
 }
+
+// Options "--name value" with numbers for values, each into its variable; false for anything else.
+inline bool ReadOptions(int argc, wchar_t** argv, std::initializer_list<std::pair<const wchar_t*, double*>> options) {
+  for (int i = 1; i < argc; ++i) {
+    auto found = std::find_if(options.begin(), options.end(), [&](const auto& o) { return std::wstring(o.first) == argv[i]; });
+    if (found == options.end() || i + 1 >= argc) return false;
+    wchar_t* end = nullptr;
+    *found->second = std::wcstod(argv[++i], &end);
+    if (!end || *end) return false;
+  }
+  return true;
+}
+
+inline const char* Verdict(bool ok) { return ok ? "met" : "MISSED"; }
 
 inline double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 

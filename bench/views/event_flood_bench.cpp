@@ -28,6 +28,7 @@ namespace {
 
 using bench::Max;
 using bench::Percentile;
+using bench::Verdict;
 
 constexpr double kPingEvery = 0.050;
 constexpr int kIdleSeconds = 10;  // 200 pings: a p99 steadier than the few slowest
@@ -159,23 +160,16 @@ Sample Take(CProgramRun& run, HANDLE hProcess) {
   return s;
 }
 
-const char* Verdict(bool ok) { return ok ? "met" : "MISSED"; }
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  double seconds = 60;
-  unsigned rate = 100000;
-  for (int i = 1; i < argc; ++i) {
-    std::wstring arg = argv[i];
-    if (arg == L"--seconds" && i + 1 < argc) seconds = _wtof(argv[++i]);
-    else if (arg == L"--rate" && i + 1 < argc) rate = static_cast<unsigned>(_wtoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: event_flood_bench [--seconds S] [--rate N]\n");
-      return 2;
-    }
+  double seconds = 60, rateAsked = 100000;
+  if (!bench::ReadOptions(argc, argv, {{L"--seconds", &seconds}, {L"--rate", &rateAsked}}) || seconds < 1 ||
+      rateAsked < 1) {
+    std::fprintf(stderr, "usage: event_flood_bench [--seconds S] [--rate N]\n");
+    return 2;
   }
-  if (seconds < 1 || rate == 0) return 2;
+  const unsigned rate = static_cast<unsigned>(rateAsked);
 
   CProgramRun run(L"event_flood");
   if (!run->Start()) {
