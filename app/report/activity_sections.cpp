@@ -173,8 +173,10 @@ void CheckLoadedModule(CTarvikDoc* pDoc, CProcessInfo* pProcess, const CString& 
   CModuleInfo* pModule = pDoc->FindModuleByPath(strPath);
   if (!pModule) return;
   if (pProcess) {
+    // A process's modules are the document's own objects, one per load address. Modules of an
+    // opened project carry no handle (all 0), so the object itself tells them apart there.
     for (CModuleInfo* pOwn : pProcess->GetModules()) {
-      if (pOwn->m_hModule == pModule->m_hModule) return;
+      if (pOwn == pModule || (pModule->m_hModule != 0 && pOwn->m_hModule == pModule->m_hModule)) return;
     }
   }
   pDoc->m_strReportText += FormatLoadedModuleRow(

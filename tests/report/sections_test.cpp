@@ -164,6 +164,60 @@ TEST(LoadedModules, RowOnlyWhenAnotherProcessHoldsTheCreatedFile) {
   process.m_lstModules.clear();
 }
 
+// A project keeps no module handles: after it was opened every module's handle is 0, and the
+// reported process's own modules must still not be taken for the one another process loaded.
+TEST(LoadedModules, StillFoundInAnOpenedProject) {
+  CTarvikDoc live;
+  auto module = [&](DWORD dwBase, LPCWSTR name, LPCWSTR path) {
+    auto* p = new CModuleInfo;
+    p->m_hModule = dwBase;
+    p->m_strPath = path;
+    p->m_strBaseName = name;
+    p->m_moduleInfo.lpBaseOfDll = reinterpret_cast<void*>(static_cast<UINT_PTR>(dwBase));
+    live.AddModule(p);
+    return p;
+  };
+  CModuleInfo* pNtdll = module(0x7BC00000, L"ntdll.dll", L"C:\\windows\\system32\\ntdll.dll");
+  CModuleInfo* pHelper = module(0x10000000, L"helper.dll", L"C:\\t\\helper.dll");
+  CProcessInfo* pSetup = new CProcessInfo(100, &live);
+  pSetup->m_strImageName = L"setup.exe";
+  pSetup->m_lstModules = {pNtdll};
+  live.AddRootProcess(pSetup);
+  CProcessInfo* pUpdater = new CProcessInfo(101, &live);
+  pUpdater->m_strImageName = L"updater.exe";
+  pUpdater->m_lstModules = {pNtdll, pHelper};
+  pSetup->AddChild(pUpdater);
+
+  IStream* pStream = nullptr;
+  ASSERT_EQ(::CreateStreamOnHGlobal(nullptr, TRUE, &pStream), S_OK);
+  ASSERT_TRUE(live.WriteProjectData(pStream));
+  const LARGE_INTEGER start = {};
+  pStream->Seek(start, STREAM_SEEK_SET, nullptr);
+  CTarvikDoc opened;
+  ASSERT_TRUE(opened.ReadProjectData(pStream));
+  pStream->Release();
+  CProcessInfo* pOpenedSetup = opened.FindProcessByPid(100);
+  CProcessInfo* pOpenedUpdater = opened.FindProcessByPid(101);
+  ASSERT_TRUE(pOpenedSetup && pOpenedUpdater);
+  ASSERT_EQ(pOpenedUpdater->GetModules().size(), 2u);
+
+  const CString row = FormatLoadedModuleRow(L"helper.dll", L"C:\\t\\helper.dll", 0x10000000);
+  struct {
+    const char* what;
+    CTarvikDoc* doc;
+    CProcessInfo* process;
+    CString expected;
+  } const kCases[] = {{"live, the installer", &live, pSetup, row},
+                      {"live, the process that loaded it", &live, pUpdater, L""},
+                      {"opened, the installer", &opened, pOpenedSetup, row},
+                      {"opened, the process that loaded it", &opened, pOpenedUpdater, L""}};
+  for (const auto& c : kCases) {
+    c.doc->m_strReportText.Empty();
+    CheckLoadedModule(c.doc, c.process, L"C:\\t\\helper.dll");
+    EXPECT_STREQ(c.doc->m_strReportText, c.expected) << c.what;
+  }
+}
+
 TEST(MemorySection, ChildTableShowsCommandLineOrImagePathAndTheLoadedModules) {
   CTarvikDoc doc;
   CProcessInfo* pParent = new CProcessInfo(100, &doc);
