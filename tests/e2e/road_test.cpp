@@ -1,10 +1,10 @@
 // The program as a new user meets it: a fresh program folder and profile, the maker's site on
 // the loopback address, Start through the capture settings, the demo trace played by the feed
 // into the capture, what the lists, the network page, the dashboard, the event pane and the
-// process tree then hold, Stop, a project saved, cleared and opened again, a report of the
-// installer, the report cover and its link back to the report, the report uploaded to a
-// loopback FTP server, the file list exported as HTML and two of its rows copied, and a second
-// start. Every step writes a screenshot (with TARVIK_WRITE_DOCS=1 also the README's pictures in
+// process tree then hold, Stop, a project saved, cleared and opened again, reports of the
+// updater and of the installer, the report cover and its link back to the report, the report
+// uploaded to a loopback FTP server, the file list exported as HTML and two of its rows copied,
+// and a second start. Every step writes a screenshot (with TARVIK_WRITE_DOCS=1 also the README's pictures in
 // docs/images) and names itself when it fails.
 #include <gtest/gtest.h>
 
@@ -225,9 +225,21 @@ std::string ReportLocation(CProgramRun& run) {
   return line.substr(16);
 }
 
+// A report's table group of that heading up to the end of its table; empty without one.
+std::string ReportTable(const std::string& html, const std::string& heading) {
+  const size_t at = html.find("<b>" + heading + "</b>");
+  if (at == std::string::npos) return "";
+  const size_t end = html.find("</table>", at);
+  return html.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// A table row's cell as the report writes it.
+std::string ReportCell(const std::string& text) { return "<td class=\"cell_1\" >" + text + "</td>"; }
+
 struct TreeItem {
   int nDepth;
-  POINT pt;
+  HTREEITEM hItem;
+  POINT pt;  // 0 0 while a collapsed parent hides it
   std::string text;
 };
 
@@ -242,6 +254,7 @@ std::vector<TreeItem> TreeItems(CProgramRun& run, HWND* phTree = nullptr) {
     if (phTree && std::sscanf(line.c_str(), "tree window %p", &h) == 1) *phTree = static_cast<HWND>(h);
     if (std::sscanf(line.c_str(), "tree item %d %p %ld %ld %n", &item.nDepth, &h, &item.pt.x, &item.pt.y, &nText) ==
         4) {
+      item.hItem = static_cast<HTREEITEM>(h);
       item.text = line.substr(static_cast<size_t>(nText));
       items.push_back(item);
     }
@@ -664,8 +677,72 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
   }
 
 
+  // updater.exe clicked in the tree (its parent opened when the reopened tree shows it
+  // collapsed), Create Report: its report holds its connections to the trace's hosts, its mail,
+  // its download with the finding that goes with it, and the library it loaded.
+  {
+    SCOPED_TRACE("step Create Report of updater.exe");
+    HWND hTree = nullptr;
+    std::vector<TreeItem> items = TreeItems(run, &hTree);
+    auto updater = [&]() -> const TreeItem* {
+      for (const TreeItem& item : items)
+        if (item.text.rfind("updater.exe (", 0) == 0) return &item;
+      return nullptr;
+    };
+    const TreeItem* pUpdater = updater();
+    ASSERT_TRUE(hTree && pUpdater) << "no updater.exe in the tree";
+    if (pUpdater->pt.y <= 0) {
+      // Its parent is the item above it one level up: its button opened as a click would.
+      HTREEITEM hParent = nullptr;
+      for (const TreeItem& item : items) {
+        if (&item == pUpdater) break;
+        if (item.nDepth == pUpdater->nDepth - 1) hParent = item.hItem;
+      }
+      ASSERT_NE(hParent, nullptr) << "updater.exe has no parent item";
+      ::SendMessageW(hTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(hParent));
+      EXPECT_TRUE(WaitUntil([&] {
+        items = TreeItems(run);
+        pUpdater = updater();
+        return pUpdater && pUpdater->pt.y > 0;
+      })) << "updater.exe stays hidden below its parent";
+      ASSERT_TRUE(pUpdater && pUpdater->pt.y > 0);
+    }
+    ClickAt(hTree, pUpdater->pt);
+    // The lists follow the selection: the file page shows the updater's rows only.
+    EXPECT_TRUE(WaitUntil([&] { return ListCount(run, "file") > 0 && ListCell(run, "file", 0, 1) == "updater.exe"; }))
+        << "the file page's first row is of " << ListCell(run, "file", 0, 1);
+    EXPECT_TRUE(run->Sync());
+    size_t mark = run->Mark();
+    ::PostMessageW(run->Frame(), WM_COMMAND, ID_CREATE_REPORTS_BUTTON, 0);
+    const std::wstring report = documents + L"\\tarvik\\updater.htm";
+    ASSERT_TRUE(WaitUntil([&] { return ::GetFileAttributesW(report.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "no " << ToUtf8(report) << "\n" << Joined(run->Since(mark));
+    EXPECT_TRUE(WaitUntil([&] { return ReportLocation(run).find("updater.htm") != std::string::npos; }))
+        << "the Report page shows " << ReportLocation(run);
+    const std::string html = web_test::ReadFileBytes(CString(report.c_str()));
+    EXPECT_NE(html.find("Downloads/requests other files from Internet."), std::string::npos)
+        << "no download finding\n" << html.substr(0, 3000);
+    const std::string connections = ReportTable(
+        html, "There was registered attempt to establish connection with the remote host. The connection details are:");
+    for (const auto& [host, port] : {std::pair<const char*, const char*>{"192.0.2.44", "80"}, {"198.51.100.25", "25"}})
+      EXPECT_NE(connections.find(ReportCell(host) + ReportCell(port)), std::string::npos)
+          << "no connection to " << host << ":" << port << "\n" << connections;
+    const std::string mails = ReportTable(html, "Attempt to send email to the remote host. The details are:");
+    EXPECT_NE(mails.find("Tarvik Demo"), std::string::npos) << mails;
+    EXPECT_NE(mails.find("updater@example.test"), std::string::npos) << mails;
+    EXPECT_NE(mails.find("Update installed"), std::string::npos) << mails;
+    const std::string downloads = ReportTable(
+        html, "The following Internet download was started (the retrieved bits are saved into the local file):");
+    EXPECT_NE(downloads.find("http://update.example.test/files/update.exe</td>"), std::string::npos) << downloads;
+    EXPECT_EQ(downloads.find("check?v=1.0"), std::string::npos) << "a text reply counted as a download\n" << downloads;
+    EXPECT_NE(html.find("\\TarvikDemo\\helper.dll</td>"), std::string::npos)
+        << "helper.dll not among its modules\n" << html.substr(0, 6000);
+    EXPECT_TRUE(run->Sync());
+    Shot("10-report-updater");
+  }
+
   // setup.exe clicked in the tree, Create Report: its report lands in Documents\tarvik with
-  // the files it made and changed, the library it dropped and its child.
+  // the files it made and changed, the library it dropped, which updater.exe loaded, and its child.
   {
     SCOPED_TRACE("step Create Report");
     HWND hTree = nullptr;
@@ -690,6 +767,16 @@ TEST_F(RoadTest, StartFeedTreeAndStop) {
     })) << html.substr(0, 2000);
     EXPECT_TRUE(WaitUntil([&] { return ReportLocation(run).find("setup.htm") != std::string::npos; }))
         << "the Report page shows " << ReportLocation(run);
+    // The library it dropped and updater.exe loaded: name, path and load address.
+    const std::string loaded =
+        ReportTable(html, "The following module was loaded into the address space of other process(es)");
+    const size_t at = loaded.find(ReportCell("helper.dll"));
+    EXPECT_NE(at, std::string::npos) << "no loaded-module row for helper.dll\n" << html;
+    if (at != std::string::npos) {
+      const std::string rest = loaded.substr(at);
+      EXPECT_NE(rest.find("\\TarvikDemo\\helper.dll</td>"), std::string::npos) << loaded;
+      EXPECT_NE(rest.find(">0x"), std::string::npos) << "no load address\n" << loaded;
+    }
     EXPECT_TRUE(run->Sync());
     Shot("10-report");
   }
