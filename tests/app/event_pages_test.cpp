@@ -446,22 +446,6 @@ void EndProgramOf(HWND hWnd) {
   ::CloseHandle(hProcess);
 }
 
-void RemoveFolder(const std::wstring& folder) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = folder + L"\\" + name;
-      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveFolder(path);
-      else ::DeleteFileW(path.c_str());
-    } while (::FindNextFileW(h, &fd));
-    ::FindClose(h);
-  }
-  ::RemoveDirectoryW(folder.c_str());
-}
-
 bool WriteSmallFile(const std::wstring& path) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -490,7 +474,7 @@ class BrowserObjects {
                WriteSmallFile(m_folder + L"\\inside.txt") && WriteSmallFile(m_file) && MakeUserKey() && MakeMachineKey();
   }
   ~BrowserObjects() {
-    RemoveFolder(m_root);
+    RemoveTree(m_root);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, m_userKey.c_str());
     HKEY hKey = nullptr;
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_machineKey.c_str(), 0, WRITE_DAC, &hKey) == ERROR_SUCCESS) {

@@ -20,6 +20,8 @@ void CopyInto(const std::wstring& file, const std::wstring& folder) {
   ::CopyFileW(file.c_str(), (folder + L"\\" + name).c_str(), FALSE);
 }
 
+}  // namespace
+
 void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW fd;
   HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
@@ -35,7 +37,6 @@ void RemoveTree(const std::wstring& folder) {
   }
   ::RemoveDirectoryW(folder.c_str());
 }
-}  // namespace
 
 void ResetProgramProfile() {
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);

@@ -46,6 +46,8 @@ class CProgramRun {
 // Deletes the program's profile (HKCU\Software\Velkorin) and lets Wine place and maximise the
 // program's window itself, as there is no window manager on the test display.
 void ResetProgramProfile();
+// Deletes a folder with everything in it.
+void RemoveTree(const std::wstring& folder);
 // Whether the driver service is installed.
 bool ServiceExists(LPCWSTR lpszName);
 // The text of a child window of another process.
