@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_text.h"
 #include "program_run.h"
 #include "resource.h"
 
@@ -100,19 +101,6 @@ std::string ReadBytes(const std::wstring& path) {
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
   fclose(f);
   return bytes;
-}
-
-std::wstring ClipboardText() {
-  if (!::OpenClipboard(nullptr)) return L"<not opened>";
-  std::wstring text = L"<none>";
-  if (HANDLE h = ::GetClipboardData(CF_UNICODETEXT)) {
-    if (auto* p = static_cast<const WCHAR*>(::GlobalLock(h))) {
-      text = p;
-      ::GlobalUnlock(h);
-    }
-  }
-  ::CloseClipboard();
-  return text;
 }
 
 // The rectangle of a toolbar button in another process: the toolbar writes it into memory of

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_text.h"
 #include "program_run.h"
 #include "resource.h"
 #include "servers.h"
@@ -157,19 +158,6 @@ POINT Middle(HWND hWnd) {
   RECT rc = {};
   ::GetClientRect(hWnd, &rc);
   return {rc.right / 2, rc.bottom / 2};
-}
-
-std::wstring ClipboardText() {
-  if (!::OpenClipboard(nullptr)) return L"<not opened>";
-  std::wstring text = L"<none>";
-  if (HANDLE h = ::GetClipboardData(CF_UNICODETEXT)) {
-    if (auto* p = static_cast<const WCHAR*>(::GlobalLock(h))) {
-      text = p;
-      ::GlobalUnlock(h);
-    }
-  }
-  ::CloseClipboard();
-  return text;
 }
 
 // A string of the program's own resources.

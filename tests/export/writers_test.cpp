@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_text.h"
 #include "export_success_dialog.h"
 #include "export_wizard.h"
 #include "export_writers.h"
@@ -47,19 +48,6 @@ size_t CountOf(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-std::wstring ClipboardText() {
-  std::wstring text = L"<none>";
-  if (!::OpenClipboard(nullptr)) return L"<not opened>";
-  if (HANDLE h = ::GetClipboardData(CF_UNICODETEXT)) {
-    if (auto* p = static_cast<const WCHAR*>(::GlobalLock(h))) {
-      text = p;
-      ::GlobalUnlock(h);
-    }
-  }
-  ::CloseClipboard();
-  return text;
 }
 
 void PlaceClipboardText(const std::wstring& text) {
