@@ -1,7 +1,8 @@
 // Tarvik.exe for minutes under a steady mixed flood: the program starts as tools/run starts it
 // (the engine's feed pipe on, the maker's site out of reach), Start is pressed, and this process
 // feeds the stand-in drivers a steady rate of file writes, registry queries, image loads and
-// thread starts and ends, a quarter each. Each minute it prints the records fed, taken by the
+// thread starts and ends, a quarter of the rate each (a kind whose device path takes less goes at
+// what it takes, and the bench names it). Each minute it prints the records fed, taken by the
 // drivers, logged by the engine (its statistics, as the dashboard's grids show them) and shown by
 // the three counters, per list; the program's PagefileUsage; and the UI round trip of WM_NULL sent
 // every 50 ms. The round trip is measured idle first; Stop is pressed at the end and timed.
