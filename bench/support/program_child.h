@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <atomic>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,7 +26,7 @@
 
 namespace bench {
 
-// WM_NULL round trips to a window every `period` seconds, in milliseconds.
+// WM_NULL round trips to a window every `period` seconds on average, in milliseconds.
 class CPinger {
  public:
   CPinger(HWND hWnd, double period) : m_hWnd(hWnd), m_period(period), m_thread([this] { Run(); }) {}
@@ -62,8 +63,11 @@ class CPinger {
         ::Sleep(static_cast<DWORD>((next - t) * 1000) + 1);
         continue;
       }
-      next += m_period;
-      if (next < t) next = t + m_period;
+      // Half to one and a half periods apart, at random: pings at a fixed period lock onto the
+      // program's own once-a-second work and either always or never meet it.
+      double gap = m_period * (0.5 + double(m_random() % 1000) / 1000.0);
+      next += gap;
+      if (next < t) next = t + gap;
       int nPhase = m_nPhase;
       DWORD_PTR result = 0;
       double t0 = Now();
@@ -75,6 +79,7 @@ class CPinger {
   }
   HWND m_hWnd;
   double m_period;
+  std::minstd_rand m_random{static_cast<unsigned>(::GetTickCount())};
   std::atomic<bool> m_bStop{false};
   std::atomic<int> m_nPhase{0};
   std::mutex m_mutex;
