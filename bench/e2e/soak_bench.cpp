@@ -314,7 +314,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   HANDLE hProcess = bench::OpenProgramProcess(run->Frame());
-  if (!bench::StartCapture(run)) {
+  if (!StartCapture(run)) {
     std::fprintf(stderr, "the capture did not start\n");
     return 1;
   }

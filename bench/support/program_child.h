@@ -126,17 +126,6 @@ inline double PagefileMB(HANDLE hProcess) {
   return double(pmc.PagefileUsage) / (1024.0 * 1024.0);
 }
 
-// Start as a person presses it: the capture settings sheet opens and is confirmed.
-inline bool StartCapture(CProgramRun& run) {
-  size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
-  std::string line;
-  if (!run->WaitFor("modal sheet ", &line, mark)) return false;
-  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
-  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
-  return run->WaitFor("capture started", nullptr, mark);
-}
-
 // Milliseconds of each of `times` repaints of a page's list ("file", "registry", "process") with
 // nothing else for the program to do: the rows drawn as the page's refresh draws them when they
 // moved. Empty when the list cannot be found.

@@ -181,7 +181,7 @@ int wmain(int argc, wchar_t** argv) {
   run->Sync();
   run->Command(ID_AUTO_SCROLL);
   run->Sync();
-  if (!bench::StartCapture(run)) {
+  if (!StartCapture(run)) {
     std::fprintf(stderr, "the capture did not start\n");
     return 1;
   }

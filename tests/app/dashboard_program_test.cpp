@@ -42,12 +42,7 @@ TEST(ProgramDashboard, ReportedEventsReachChartsGridsAndTopTenAndATaskClickSelec
   CProgramRun run(L"dashboard");
   ASSERT_TRUE(run->Start()) << Joined(run->Lines());
   size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
-  std::string line;
-  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
-  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
-  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
+  ASSERT_TRUE(StartCapture(run)) << Joined(run->Lines());
 
   // A process started by this test, reported by the process driver.
   wchar_t szNotepad[MAX_PATH] = {};

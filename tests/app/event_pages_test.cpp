@@ -207,12 +207,7 @@ TEST(ProgramEventPages, FedFileRecordsBecomeRowsInTheirSeverityColourAndAClickSh
   ASSERT_TRUE(run->Start()) << Joined(run->Lines());
   ASSERT_TRUE(run->Ask(L"page 3"));  // the file page, as a click on its tab
   size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
-  std::string line;
-  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
-  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
-  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
+  ASSERT_TRUE(StartCapture(run)) << Joined(run->Lines());
 
   struct Fed {
     uint8_t nMajor;
@@ -554,12 +549,7 @@ TEST(ProgramEventPages, BrowserOpensTheSelectedFolderFileOrKey) {
   CProgramRun run(L"event_browser");
   ASSERT_TRUE(run->Start()) << Joined(run->Lines());
   size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
-  std::string line;
-  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
-  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
-  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
+  ASSERT_TRUE(StartCapture(run)) << Joined(run->Lines());
 
   // Nothing selected yet: neither page enables Browser.
   for (const wchar_t* page : {L"page 2", L"page 3"}) {

@@ -46,16 +46,6 @@ int SourceRows(CProgramRun& run) {
   return rows;
 }
 
-void StartCapture(CProgramRun& run) {
-  size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
-  std::string line;
-  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
-  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
-  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
-}
-
 }  // namespace
 
 TEST(ProgramNetworkPage, FedConversationsShowWithTheirProcessAndHostName) {
@@ -65,7 +55,7 @@ TEST(ProgramNetworkPage, FedConversationsShowWithTheirProcessAndHostName) {
   DWORD dwPid = 0;
   ::GetWindowThreadProcessId(run->Frame(), &dwPid);
   // The capture's snapshot lets the document know the program's own process.
-  StartCapture(run);
+  ASSERT_TRUE(StartCapture(run)) << Joined(run->Lines());
   const std::wstring pid = std::to_wstring(dwPid);
   ASSERT_EQ(AskPipe(dwPid, L"conversation " + pid + L" 10.1.1.1 1025 10.2.2.2 80 TCP"), L"ok");
   ASSERT_EQ(AskPipe(dwPid, L"conversation 0 10.1.1.1 1026 10.2.2.3 53 UDP"), L"ok");

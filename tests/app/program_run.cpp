@@ -1,5 +1,7 @@
 #include "program_run.h"
 
+#include "resource.h"
+
 #include <cstdlib>
 
 #include <tlhelp32.h>
@@ -36,6 +38,16 @@ void RemoveTree(const std::wstring& folder) {
     ::FindClose(h);
   }
   ::RemoveDirectoryW(folder.c_str());
+}
+
+bool StartCapture(CProgramRun& run) {
+  size_t mark = run->Mark();
+  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
+  std::string line;
+  if (!run->WaitFor("modal sheet ", &line, mark)) return false;
+  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
+  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
+  return run->WaitFor("capture started", nullptr, mark);
 }
 
 void ResetProgramProfile() {

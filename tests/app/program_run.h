@@ -43,6 +43,10 @@ class CProgramRun {
   std::unique_ptr<CProbedProgram> m_program;
 };
 
+// Start as a person presses it: the capture settings sheet opens and is confirmed; whether the
+// program then says the capture started.
+bool StartCapture(CProgramRun& run);
+
 // Deletes the program's profile (HKCU\Software\Velkorin) and lets Wine place and maximise the
 // program's window itself, as there is no window manager on the test display.
 void ResetProgramProfile();

@@ -78,12 +78,8 @@ TEST(ProgramTree, StartFillsTheTreeADoubleClickOpensTheSheetAndAReportedProcessG
   ::GetWindowThreadProcessId(run->Frame(), &dwPid);
 
   size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
+  ASSERT_TRUE(StartCapture(run)) << Joined(run->Lines());
   std::string line;
-  ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Lines());
-  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
-  ::PostMessageW(hSheet, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(run->WaitFor("capture started", nullptr, mark)) << Joined(run->Since(mark));
   EXPECT_FALSE(run->Since(mark, "tree progress shown 1").empty()) << Joined(run->Since(mark));
 
   // Other tests' processes come and go in the prefix: the program's own item is looked for.
@@ -125,7 +121,7 @@ TEST(ProgramTree, StartFillsTheTreeADoubleClickOpensTheSheetAndAReportedProcessG
   ::PostMessageW(hTree, WM_LBUTTONUP, 0, MAKELPARAM(pSelf->pt.x, pSelf->pt.y));
   ASSERT_TRUE(run->WaitFor("modal sheet ", &line, mark)) << Joined(run->Since(mark));
   EXPECT_NE(line.find("\"Tarvik.exe\" Process Property"), std::string::npos) << line;
-  hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
+  HWND hSheet = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16)));
   ::PostMessageW(hSheet, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(run->Sync());
 
@@ -179,17 +175,6 @@ long FileRowCount(CProgramRun& run) {
   run->Ask(L"list file count");
   std::vector<std::string> lines = run->Since(mark, "list file count ");
   return lines.empty() ? -1 : std::atol(lines[0].c_str() + 16);
-}
-
-// Start, its sheet answered OK.
-bool StartCapture(CProgramRun& run) {
-  size_t mark = run->Mark();
-  ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);
-  std::string line;
-  if (!run->WaitFor("modal sheet ", &line, mark)) return false;
-  ::PostMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::stoul(line.substr(12), nullptr, 16))), WM_COMMAND,
-                 IDOK, 0);
-  return run->WaitFor("capture started", nullptr, mark);
 }
 
 bool StopCapture(CProgramRun& run) {
