@@ -16,6 +16,7 @@ namespace {
 
 constexpr DWORD kWindowWaitMs = 60000;
 constexpr DWORD kCloseWaitMs = 60000;
+constexpr DWORD kSettleMs = 1000;
 constexpr WCHAR kTitle[] = L"Tarvik Process Activity Monitor";
 
 struct Search {
@@ -47,6 +48,9 @@ HWND WaitForFrame() {
 }
 
 bool Shoot(HWND hWnd, const std::wstring& path) {
+  // The commands' states are set in the frame's idle passes after the window first shows: a
+  // moment of quiet lets them land before the picture, as a person would see the window.
+  ::Sleep(kSettleMs);
   ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   DWORD_PTR result = 0;
   ::SendMessageTimeoutW(hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
