@@ -2,6 +2,10 @@
 
 #include <shlwapi.h>
 
+#include <mutex>
+#include <string>
+#include <thread>
+
 #include "dispatch_sink.h"
 #include "regedit_util.h"
 #include "resource.h"
@@ -214,7 +218,14 @@ CString CRegistryActivityView::KeyPathToOpen(const CString& strPath) {
 void CRegistryActivityView::OnBrowser() {
   CString path;
   if (!GetSelectedFieldText(m_nPathIndex, path)) return;
-  OpenRegeditAtKey(KeyPathToOpen(path));
+  // The walk to the key waits for the editor's type-ahead between key names, seconds for a deep
+  // key: it runs off the UI thread, one walk at a time so two never type into one tree.
+  std::wstring key = KeyPathToOpen(path).GetString();
+  std::thread([key] {
+    static std::mutex walking;
+    std::lock_guard<std::mutex> hold(walking);
+    OpenRegeditAtKey(key.c_str());
+  }).detach();
 }
 
 void CRegistryActivityView::OnUpdateBrowser(CCmdUI* pCmdUI) {
