@@ -11,21 +11,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
-// "command <id> <0|1>" as the frame's update rules answer it.
-int CommandEnabled(CProgramRun& run, UINT nID) {
-  size_t mark = run->Mark();
-  run->Ask(L"command " + std::to_wstring(nID));
-  std::string line;
-  if (!run->WaitFor("command " + std::to_string(nID) + " ", &line, mark)) return -1;
-  return line.back() == '1' ? 1 : 0;
-}
-
 // The sheet that comes up for the command, confirmed with OK as a person would; before, the
 // test may look at it.
 void ConfirmSheet(CProgramRun& run, size_t mark, const std::function<void()>& look = nullptr) {

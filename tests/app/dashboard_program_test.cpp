@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 std::vector<std::string> AskDashboard(CProgramRun& run) {
   size_t mark = run->Mark();
   run->Ask(L"dashboard");

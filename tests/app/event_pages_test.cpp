@@ -26,12 +26,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 std::vector<std::string> Columns(CProgramRun& run, const std::string& page) {
   size_t mark = run->Mark();
   run->Ask(L"list " + std::wstring(page.begin(), page.end()) + L" columns");

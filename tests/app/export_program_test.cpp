@@ -24,12 +24,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 HWND HandleAfter(const std::string& line, const std::string& prefix) {
   return reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoul(line.c_str() + prefix.size(), nullptr, 16)));
 }

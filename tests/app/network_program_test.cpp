@@ -13,12 +13,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 // One request to the program's engine feed pipe.
 std::wstring AskPipe(DWORD dwPid, const std::wstring& request) {
   const std::wstring name = L"\\\\.\\pipe\\KordoEngineFeed-" + std::to_wstring(dwPid);

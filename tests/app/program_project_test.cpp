@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 // The smallest project of ours: a compound file whose program stream holds an empty model
 // (version 1, no modules, no processes, no top ten, the reserved block, counters and times).
 bool WriteEmptyProject(const std::wstring& path) {

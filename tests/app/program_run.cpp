@@ -40,6 +40,20 @@ void RemoveTree(const std::wstring& folder) {
   ::RemoveDirectoryW(folder.c_str());
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+int CommandEnabled(CProgramRun& run, UINT nID) {
+  size_t mark = run->Mark();
+  run->Ask(L"command " + std::to_wstring(nID));
+  std::string line;
+  if (!run->WaitFor("command " + std::to_string(nID) + " ", &line, mark)) return -1;
+  return line.back() == '1' ? 1 : 0;
+}
+
 bool StartCapture(CProgramRun& run) {
   size_t mark = run->Mark();
   ::PostMessageW(run->Frame(), WM_COMMAND, ID_START_CAPTUE_BUTTON, 0);

@@ -43,6 +43,10 @@ class CProgramRun {
   std::unique_ptr<CProbedProgram> m_program;
 };
 
+// Lines of the program's log, one after another, for a failure message.
+std::string Joined(const std::vector<std::string>& lines);
+// "command <id> <0|1>" as the frame's update rules answer it: 1 or 0, -1 without an answer.
+int CommandEnabled(CProgramRun& run, UINT nID);
 // Start as a person presses it: the capture settings sheet opens and is confirmed; whether the
 // program then says the capture started.
 bool StartCapture(CProgramRun& run);

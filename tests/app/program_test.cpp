@@ -21,12 +21,6 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 
 std::vector<std::string> Boxes(CProgramRun& run) { return run->Since(0, "msgbox "); }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::wstring RegString(HKEY root, LPCWSTR key, LPCWSTR value) {

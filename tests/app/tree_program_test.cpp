@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 struct TreeItem {
   int nDepth;
   void* hItem;

@@ -19,12 +19,6 @@ using web_test::WriteFileBytes;
 
 constexpr WCHAR kCompanyKey[] = L"Software\\Velkorin";
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 // The profile value "Settings"/"UpgradeTips" below the company key (the profile is fresh for
 // each run, so one application key holds it), or -1 when there is none.
 long UpgradeTips() {

@@ -27,21 +27,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
-// "command <id> <0|1>" as the frame's update rules answer it; -1 without an answer.
-int CommandEnabled(CProgramRun& run, UINT nID) {
-  size_t mark = run->Mark();
-  run->Ask(L"command " + std::to_wstring(nID));
-  std::string line;
-  if (!run->WaitFor("command " + std::to_string(nID) + " ", &line, mark)) return -1;
-  return line.back() == '1' ? 1 : 0;
-}
-
 // The rows of an event page's list; -1 when the page does not answer.
 long ListCount(CProgramRun& run, const std::string& page) {
   size_t mark = run->Mark();

@@ -107,21 +107,6 @@ class CTestActivityHost : public CActivityPageHost {
 testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new CTestAppEnvironment(SharedTestFrame));
 
-std::vector<std::wstring> ColumnTitles(CMFCListCtrlEx& list) {
-  std::vector<std::wstring> titles;
-  int n = list.GetHeaderCtrl()->GetItemCount();
-  for (int i = 0; i < n; ++i) {
-    WCHAR sz[128] = {};
-    LVCOLUMNW col = {};
-    col.mask = LVCF_TEXT;
-    col.pszText = sz;
-    col.cchTextMax = 128;
-    list.GetColumn(i, &col);
-    titles.push_back(sz);
-  }
-  return titles;
-}
-
 const std::vector<std::wstring> kConversationColumns = {L"Time",        L"Process Name", L"Local Address", L"Local Port",
                                                         L"Remote Address", L"Remote Port", L"Protocol",   L"PID"};
 const std::vector<std::wstring> kHttpColumns = {L"Time", L"Process Name", L"PID", L"Host", L"Requested URL",

@@ -76,3 +76,18 @@ BOOL CListHost::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   }
   return CWnd::OnNotify(wParam, lParam, pResult);
 }
+
+std::vector<std::wstring> ColumnTitles(CMFCListCtrlEx& list) {
+  std::vector<std::wstring> titles;
+  int n = list.GetHeaderCtrl()->GetItemCount();
+  for (int i = 0; i < n; ++i) {
+    WCHAR sz[128] = {};
+    LVCOLUMNW col = {};
+    col.mask = LVCF_TEXT;
+    col.pszText = sz;
+    col.cchTextMax = 128;
+    list.GetColumn(i, &col);
+    titles.push_back(sz);
+  }
+  return titles;
+}

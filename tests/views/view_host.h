@@ -13,6 +13,10 @@
 
 HWND SharedTestFrame();
 
+class CMFCListCtrlEx;
+// The titles of the list's columns, in header order.
+std::vector<std::wstring> ColumnTitles(CMFCListCtrlEx& list);
+
 class CListHost : public CWnd {
  public:
   BOOL CreateHost(int cx, int cy);
