@@ -109,18 +109,23 @@ void CCaptureControl::UpdateAdapters(const CCaptureAdapterArray& selection, LPCW
   }
 }
 
+void CCaptureControl::ResetMonitorFilters(LPCWSTR& lpszCall) {
+  lpszCall = L"IQznFileMonitorObject::ResetFilter";
+  ComCheck(m_pFileMonitor->ResetFilter());
+  lpszCall = L"IQznProcessRegMonitorObject::ResetProcFilter";
+  ComCheck(m_pProcessRegMonitor->ResetProcFilter());
+  lpszCall = L"IQznProcessRegMonitorObject::ResetRegFilter";
+  ComCheck(m_pProcessRegMonitor->ResetRegFilter());
+}
+
 BOOL CCaptureControl::StartCapture(const CCaptureAdapterArray& selection, DWORD nBufferSizeMB,
                                    const std::function<void()>& snapshot,
                                    const std::function<void()>& forgetSelection) {
   if (m_bCapturing || !HasEngine()) return FALSE;
   m_bCapturing = TRUE;
-  LPCWSTR lpszCall = L"IQznFileMonitorObject::ResetFilter";
+  LPCWSTR lpszCall = nullptr;
   try {
-    ComCheck(m_pFileMonitor->ResetFilter());
-    lpszCall = L"IQznProcessRegMonitorObject::ResetProcFilter";
-    ComCheck(m_pProcessRegMonitor->ResetProcFilter());
-    lpszCall = L"IQznProcessRegMonitorObject::ResetRegFilter";
-    ComCheck(m_pProcessRegMonitor->ResetRegFilter());
+    ResetMonitorFilters(lpszCall);
     lpszCall = L"IQznGraphManager::ClearData";
     ComCheck(m_pGraphManager->ClearData());
     if (m_pDocument) m_pDocument->DeleteContents();
@@ -210,13 +215,9 @@ BOOL CCaptureControl::ApplyFilterSettings() {
                         record->m_dwFileMask});
   }
   const LONG bEnable = pushes.empty() ? FALSE : TRUE;
-  LPCWSTR lpszCall = L"IQznFileMonitorObject::ResetFilter";
+  LPCWSTR lpszCall = nullptr;
   try {
-    ComCheck(m_pFileMonitor->ResetFilter());
-    lpszCall = L"IQznProcessRegMonitorObject::ResetProcFilter";
-    ComCheck(m_pProcessRegMonitor->ResetProcFilter());
-    lpszCall = L"IQznProcessRegMonitorObject::ResetRegFilter";
-    ComCheck(m_pProcessRegMonitor->ResetRegFilter());
+    ResetMonitorFilters(lpszCall);
     lpszCall = L"IQznFileMonitorObject::EnableFilter";
     ComCheck(m_pFileMonitor->EnableFilter(bEnable));
     lpszCall = L"IQznProcessRegMonitorObject::EnableProcFilter";

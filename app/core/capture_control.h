@@ -89,6 +89,8 @@ class CCaptureControl {
 
  private:
   BOOL HasEngine() const;
+  // The three monitors' filters emptied; lpszCall names the call under way when one throws.
+  void ResetMonitorFilters(LPCWSTR& lpszCall);
   void UpdateAdapters(const CCaptureAdapterArray& selection, LPCWSTR& lpszCall);
   void ReportFailure(LPCWSTR lpszCommand, LPCWSTR lpszCall, HRESULT hr) const;
 

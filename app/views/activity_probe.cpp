@@ -22,22 +22,6 @@ CVyrQznActivityView* FindPage(const std::wstring& name) {
   return DYNAMIC_DOWNCAST(CVyrQznActivityView, pDoc->GetFirstViewOfClass(pClass));
 }
 
-void AnswerColumns(const std::wstring& name, CVyrQznActivityView* pPage) {
-  CMFCListCtrlEx& list = pPage->GetListCtrl();
-  int nCount = list.GetHeaderCtrl() ? list.GetHeaderCtrl()->GetItemCount() : 0;
-  for (int i = 0; i < nCount; ++i) {
-    WCHAR szTitle[256] = {};
-    LVCOLUMNW col = {};
-    col.mask = LVCF_TEXT;
-    col.pszText = szTitle;
-    col.cchTextMax = 256;
-    list.GetColumn(i, &col);
-    AfxTestLog(L"list %s column %d %d %d %s", name.c_str(), i, list.GetColumnWidth(i), list.IsColumnVisible(i) ? 1 : 0,
-               szTitle);
-  }
-  AfxTestLog(L"list %s columns end", name.c_str());
-}
-
 void AnswerCell(const std::wstring& name, CVyrQznActivityView* pPage, int nRow, int nColumn) {
   WCHAR szText[kCellBufferBytes / 2] = {};
   NMLVDISPINFOW info = {};
@@ -69,7 +53,7 @@ BOOL AnswerList(const std::wstring& question) {
   if (verb == L"count") {
     AfxTestLog(L"list %s count %d", name.c_str(), list.GetItemCount());
   } else if (verb == L"columns") {
-    AnswerColumns(name, pPage);
+    LogListColumns(pPage->GetListCtrl(), L"list " + name);
   } else if (verb == L"cell" && nFields == 4) {
     AnswerCell(name, pPage, nRow, nColumn);
   } else if (verb == L"window") {
@@ -100,6 +84,21 @@ void AnswerDetail() {
 }
 
 }  // namespace
+
+void LogListColumns(CMFCListCtrlEx& list, const std::wstring& prefix) {
+  int nCount = list.GetHeaderCtrl() ? list.GetHeaderCtrl()->GetItemCount() : 0;
+  for (int i = 0; i < nCount; ++i) {
+    WCHAR szTitle[256] = {};
+    LVCOLUMNW col = {};
+    col.mask = LVCF_TEXT;
+    col.pszText = szTitle;
+    col.cchTextMax = 256;
+    list.GetColumn(i, &col);
+    AfxTestLog(L"%s column %d %d %d %s", prefix.c_str(), i, list.GetColumnWidth(i), list.IsColumnVisible(i) ? 1 : 0,
+               szTitle);
+  }
+  AfxTestLog(L"%s columns end", prefix.c_str());
+}
 
 void AddActivityTestQuestions() {
   AfxAddTestQuestion([](const std::wstring& question) -> BOOL {

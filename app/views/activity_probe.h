@@ -10,4 +10,10 @@
 // <page> is file, registry or process; a page that is not there answers "list <page> none".
 #pragma once
 
+#include <string>
+
+class CMFCListCtrlEx;
+
 void AddActivityTestQuestions();
+// "<prefix> column <i> <width> <shown> <title>" per column, then "<prefix> columns end".
+void LogListColumns(CMFCListCtrlEx& list, const std::wstring& prefix);

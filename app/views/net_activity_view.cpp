@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "activity_probe.h"
 #include "dispatch_sink.h"
 #include "resource.h"
 #include "tarvik_doc.h"
@@ -478,17 +479,7 @@ BOOL AnswerNetwork(const std::wstring& question) {
     AfxTestLog(L"network source %u %d %d %d", static_cast<unsigned>(pList->GetSource()), pList->GetSchema() ? 1 : 0,
                pList->GetTimerId() ? 1 : 0, list.GetItemCount());
   } else if (verb == L"columns") {
-    int nCount = list.GetHeaderCtrl() ? list.GetHeaderCtrl()->GetItemCount() : 0;
-    for (int i = 0; i < nCount; ++i) {
-      WCHAR szTitle[256] = {};
-      LVCOLUMNW col = {};
-      col.mask = LVCF_TEXT;
-      col.pszText = szTitle;
-      col.cchTextMax = 256;
-      list.GetColumn(i, &col);
-      AfxTestLog(L"network column %d %d %d %s", i, list.GetColumnWidth(i), list.IsColumnVisible(i) ? 1 : 0, szTitle);
-    }
-    AfxTestLog(L"network columns end");
+    LogListColumns(list, L"network");
   } else if (verb == L"cell" && nFields == 3) {
     WCHAR szText[kCellBufferBytes / 2] = {};
     NMLVDISPINFOW info = {};
